@@ -1,0 +1,74 @@
+// The handler search, matching and the transfer into a handler's frame.
+
+#include "exceptions/handlers.h"
+
+#include "exceptions/exception_codes.h"
+#include "exceptions/unwind_hook.h"
+
+namespace rt {
+
+namespace {
+
+// A list is valid when it ends within kMaxHandlerLinks records and every
+// record lies inside the frame's part of the stack: at or below the frame and
+// at or above the signalling routine.
+bool HandlerListIsValid(const ProcedureFrame* frame, const void* signallingLevel) {
+  auto upper = reinterpret_cast<uintptr_t>(frame->machineFrame);
+  auto lower = reinterpret_cast<uintptr_t>(signallingLevel);
+  const HandlerRecord* handler = frame->handlerList;
+  for (int links = 0; handler != kEmptyHandlerList; ++links) {
+    auto at = reinterpret_cast<uintptr_t>(handler);
+    if (links == kMaxHandlerLinks || at > upper || at < lower) return false;
+    handler = handler->next;
+  }
+  return true;
+}
+
+constexpr uint32_t kHandlerFrameBits = kMarkerCompiled | kMarkerHasHandlers;
+
+}  // namespace
+
+void LinkHandler(ProcedureFrame* frame, HandlerRecord* handler, DispatchCode dispatch) {
+  handler->next = frame->handlerList;
+  handler->dispatch = dispatch;
+  handler->tempPosition = RecordTempPosition();
+  handler->taken = nullptr;
+  frame->handlerList = handler;
+}
+
+void OfferToHandlers(ExceptionRecord* record, ProcedureFrame* start, const void* signallingLevel) {
+  for (ProcedureFrame* frame = start; frame != nullptr && frame->link != nullptr; frame = frame->link) {
+    if ((frame->marker & kHandlerFrameBits) != kHandlerFrameBits) continue;
+    if (!HandlerListIsValid(frame, signallingLevel)) continue;
+    for (HandlerRecord* handler = frame->handlerList; handler != kEmptyHandlerList;
+         handler = handler->next) {
+      DispatchContext context{record, handler, frame};
+      handler->dispatch(&context);
+    }
+  }
+}
+
+void MatchExceptionList(DispatchContext* context, const uint8_t* codes) {
+  for (const uint8_t* code = codes; *code != kExceptionListEnd; ++code) {
+    if (!CodeIsA(*code, context->record->code)) continue;
+    ProcedureFrame* inner = currentFrame;
+    while (inner != nullptr && inner->link != context->frame) inner = inner->link;
+    if (inner == nullptr) return;
+    // The handler's frame resumes at the stack level it had when it made the
+    // call that led to the exception: just above inner's frame link and
+    // return address.
+    UnwindStackRange(CurrentStackPointer(), static_cast<char*>(inner->machineFrame) + 16);
+    HandlerRecord* handler = context->handler;
+    handler->taken = context->record;
+    currentFrame = context->frame;
+    RestoreTempPosition(handler->tempPosition);
+    JumpToPoint(handler->body, 1);
+  }
+}
+
+void EndHandler() {
+  --CurrentThreadBlock()->nesting;
+  currentFrame->handlerList = currentFrame->handlerList->next;
+}
+
+}  // namespace rt

@@ -1,0 +1,132 @@
+// Filling and signalling exception records, and the raise entries of the
+// runtime and of compiled code.
+
+#include "exceptions/raise.h"
+
+#include <cstring>
+
+#include "exceptions/handlers.h"
+#include "exceptions/report.h"
+#include "exceptions/runtime_flags.h"
+#include "lifecycle/program_entry.h"
+#include "strings/temp_stack.h"
+
+namespace rt {
+
+namespace {
+
+// Stops in a breakpoint trap with the record at hand, for an attached
+// debugger; without one the trap is passed over.
+[[gnu::noinline]] void DebuggerTrap(ExceptionRecord* record) {
+  asm volatile("int3" : : "D"(record) : "memory");
+}
+
+// Reports a record that no handler took, or hands it to the debugger.
+void ReportUnhandled(ExceptionRecord* record) {
+  if (RuntimeFlags & kDebuggerBreak)
+    DebuggerTrap(record);
+  else
+    ReportException(record);
+}
+
+}  // namespace
+
+ExceptionRecord* NewExceptionRecord(uint32_t code, CodeAddress address, ProcedureFrame* frame,
+                                    uint16_t qualifierWord, int32_t information) {
+  ThreadBlock* block = CurrentThreadBlock();
+  int32_t active = block->nesting++;
+  ExceptionRecord* record = &block->records[active == 0 ? 0 : 1];
+  if (active <= 1) {
+    record->code = static_cast<uint8_t>(code);
+    record->qualifier = static_cast<uint8_t>(qualifierWord);
+    record->level = active == 0 ? 0 : 1;
+    record->severity = static_cast<uint8_t>(qualifierWord >> 8);
+  } else {
+    record->code = ExcepTermination;
+    record->qualifier = ExcepNoQualifier;
+    record->level = 1;
+    record->severity = 3;
+  }
+  record->address = address;
+  record->frame = frame;
+  record->information = information;
+  record->text[0] = 0;
+  return record;
+}
+
+void SetExceptionText(uint32_t length, const void* characters, ExceptionRecord* record) {
+  if (length > kInfoTextCapacity) length = kInfoTextCapacity;
+  std::memcpy(record->text + 1, characters, length);
+  record->text[0] = static_cast<uint8_t>(length);
+}
+
+[[gnu::noinline]] void SignalException(ExceptionRecord* record) {
+  RT_ENTER_RUNTIME(own, record->address);
+  OfferToHandlers(record, &own, own.machineFrame);
+  ReportUnhandled(record);
+  --CurrentThreadBlock()->nesting;
+  RT_LEAVE(own);
+}
+
+void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address) {
+  SignalException(NewExceptionRecord(code, address, currentFrame, qualifierWord, information));
+}
+
+void RaiseFromRuntime(uint32_t code, uint16_t qualifierWord) {
+  RaiseAt(code, qualifierWord, 0, CompiledCallSite(__builtin_frame_address(0)));
+}
+
+void RaiseStringOverflow(uint8_t qualifier) {
+  if (!(StringCheckFlags() & kMarkerStringOverflowCheck)) return;
+  RaiseAt(ExcepStringOverflow, QualifierWord(qualifier, 0), 0,
+          CompiledCallSite(__builtin_frame_address(0)));
+}
+
+void CheckStringIndex(int32_t index, int32_t bound) {
+  if (index >= 1 && index <= bound) return;
+  RaiseAt(ExcepStringIndex, QualifierWord(ExcepNoQualifier, 0), index,
+          CompiledCallSite(__builtin_frame_address(0)));
+}
+
+void RaiseCaseError(int32_t selector, CodeAddress address) {
+  RaiseAt(ExcepCASE, QualifierWord(ExcepNoQualifier, 0), selector, address);
+}
+
+void CheckAssertion(bool condition) {
+  const uint8_t* message = tempStack.top;
+  uint32_t descriptor = TempDescriptor(message);
+  uint32_t bytes = 4 + (TempArea(descriptor) & ~3u);
+  if (condition) {
+    ReleaseTempBytes(bytes);
+    return;
+  }
+  ExceptionRecord* record =
+      NewExceptionRecord(ExcepLocalExtension, CompiledCallSite(__builtin_frame_address(0)),
+                         currentFrame, QualifierWord(ExcepAssertion, 0), 0);
+  if (TempLength(descriptor) > 0) SetExceptionText(TempLength(descriptor), message + 4, record);
+  ReleaseTempBytes(bytes);
+  SignalException(record);
+}
+
+void RaiseUserException(const uint8_t* message, int32_t information) {
+  ExceptionRecord* record =
+      NewExceptionRecord(ExcepUser, CompiledCallSite(__builtin_frame_address(0)), currentFrame,
+                         QualifierWord(ExcepNoQualifier, 0), information);
+  if (message != nullptr && message[0] > 0) SetExceptionText(message[0], message + 1, record);
+  SignalException(record);
+}
+
+void ResignalFatal() {
+  ThreadBlock* block = CurrentThreadBlock();
+  ExceptionRecord* record = &block->records[block->nesting == 0 ? 0 : 1];
+  record->severity = 2;
+  record->frame = nullptr;
+  // The record is being signalled again: a fault during its report nests.
+  ++block->nesting;
+  RT_ENTER_RUNTIME(own, record->address);
+  OfferToHandlers(record, own.link != nullptr ? own.link->link : nullptr, own.machineFrame);
+  ReportUnhandled(record);
+  Halt(-1);
+}
+
+}  // namespace rt

@@ -1,0 +1,57 @@
+// Raising: filling an exception record and signalling it.  A raise either
+// returns (the check was off, or the user continued) or does not return (a
+// handler took the exception, or the program ended).
+#pragma once
+
+#include <cstdint>
+
+#include "exceptions/exception_codes.h"
+#include "exceptions/thread_block.h"
+
+namespace rt {
+
+// Increments the nesting count and fills record 0 (first level), record 1
+// (nested) or, with two already active, record 1 as ExcepTermination with
+// severity 3.  The text is emptied.
+ExceptionRecord* NewExceptionRecord(uint32_t code, CodeAddress address, ProcedureFrame* frame,
+                                    uint16_t qualifierWord, int32_t information);
+
+// Copies at most 255 characters into the record's information text.
+void SetExceptionText(uint32_t length, const void* characters, ExceptionRecord* record);
+
+// Offers the record to the handlers of the active frames; when none takes it,
+// reports it.  Decrements the nesting count and returns when the program may
+// go on.
+void SignalException(ExceptionRecord* record);
+
+// Raises `code` at `address` in the current frame.
+void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address);
+
+// Raises `code` at the place in compiled code that called the runtime
+// operation: information 0, text empty.
+[[gnu::noinline]] void RaiseFromRuntime(uint32_t code, uint16_t qualifierWord);
+
+// ExcepStringOverflow with `qualifier`, when the nearest compiled frame has
+// the overflow check on; nothing otherwise.
+[[gnu::noinline]] void RaiseStringOverflow(uint8_t qualifier);
+
+// ExcepStringIndex with the index as information unless 1 <= index <= bound.
+[[gnu::noinline]] void CheckStringIndex(int32_t index, int32_t bound);
+
+// ExcepCASE with the selector as information, reported at `address`.
+void RaiseCaseError(int32_t selector, CodeAddress address);
+
+// ExcepLocalExtension / ExcepAssertion when `condition` is false, with the
+// message temporary on top of the temporary stack as text; the temporary is
+// released in every case.
+[[gnu::noinline]] void CheckAssertion(bool condition);
+
+// ExcepUser with the message (length-prefixed) as text when not empty.
+[[gnu::noinline]] void RaiseUserException(const uint8_t* message, int32_t information);
+
+// Re-signals the current exception as fatal (severity 2, no frame) to the
+// handlers outside the current frame; halts with -1 should the report
+// return.
+[[noreturn, gnu::noinline]] void ResignalFatal();
+
+}  // namespace rt

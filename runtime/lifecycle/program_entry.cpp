@@ -1,0 +1,117 @@
+// Start-up and termination.
+//
+// ProgramEntry builds the outermost frame on the stack the process started
+// with, splits the command line, sets up the program's own 64 KB stack with
+// the ThreadBlock at its top and runs the program there.  Termination (the
+// end of the main body, or Halt from any depth) closes the files on the
+// program's stack, then the outermost frame unwinds the exception
+// registrations and returns the exit code.
+
+#include "lifecycle/program_entry.h"
+
+#include "exceptions/system_handler.h"
+#include "exceptions/thread_block.h"
+#include "lifecycle/argument_table.h"
+#include "lifecycle/command_line.h"
+#include "lifecycle/frames.h"
+#include "platform/jump.h"
+#include "platform/os_exceptions.h"
+#include "platform/os_services.h"
+#include "platform/process.h"
+#include "platform/stack_switch.h"
+#include "strings/temp_stack.h"
+
+namespace rt {
+
+int32_t ExitCode;
+
+namespace {
+
+constexpr int32_t kMaxNameSearch = 256;
+constexpr int32_t kMaxNameLength = 255;
+constexpr uint32_t kStackGap = 8;  // between the stack and the ThreadBlock
+
+struct Termination {
+  const ProgramImage* image;
+  ProcedureFrame* outermost;
+  JumpBuffer point;  // where Halt continues, on the program's stack
+  bool ready;
+};
+
+Termination termination;
+
+// Steps 9 to 15, on the program's own stack.
+void RunProgram(void*) {
+  if (rt_capture_jump_point(&termination.point) == 0) {
+    termination.ready = true;
+    PrepareProcess();
+    InstallExceptionHandler();
+    termination.image->mainBody();
+  }
+  // Halt arrives here with the frame chain reset to the outermost frame.
+}
+
+void RecordProgramName(const char* commandLine) {
+  int32_t length = BoundedLength(commandLine, kMaxNameSearch);
+  argumentTable.entries[0] = {commandLine, length > kMaxNameLength ? kMaxNameLength : length};
+}
+
+const char* ArgumentString(const char* commandLine) {
+  const char* at = commandLine;
+  while (*at != '\0') ++at;
+  return at + 1;
+}
+
+}  // namespace
+
+int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
+  ProcedureFrame outermost{};
+  outermost.returnAddress = __builtin_return_address(0);
+  outermost.handlerList = kEmptyHandlerList;
+  outermost.machineFrame = __builtin_frame_address(0);
+  currentFrame = &outermost;
+
+  RecordProgramName(commandLine);
+  const char* arguments = ArgumentString(commandLine);
+  if (*arguments != '\0') {
+    argumentTable.argumentText = arguments;
+    SplitArguments(&argumentTable, arguments, BoundedLength(arguments, kMaxArgumentText));
+  }
+
+  void* base = nullptr;
+  if (ApiRet rc = DosAllocMem(&base, kProgramStackSize, kStackReserveFlags); rc != NO_ERROR) return static_cast<int32_t>(rc);
+  char* lower = static_cast<char*>(base);
+  char* upper = lower + kProgramStackSize;
+  if (ApiRet rc = DosSetMem(lower, kPageSize, kCommitFlags); rc != NO_ERROR) return static_cast<int32_t>(rc);
+  if (ApiRet rc = DosSetMem(upper - kPageSize, kPageSize, kCommitFlags); rc != NO_ERROR)
+    return static_cast<int32_t>(rc);
+  if (ApiRet rc = DosSetMem(upper - 2 * kPageSize, kPageSize, kGuardFlags); rc != NO_ERROR)
+    return static_cast<int32_t>(rc);
+
+  SetStackBounds(lower, upper);
+  termination = Termination{&image, &outermost, {}, false};
+  char* top = upper - sizeof(ThreadBlock) - kStackGap;
+  RunOnStack(lower, upper, top, RunProgram, nullptr);
+
+  // Step 16: every registered handler gets the unwind notification.
+  DosUnwindException(nullptr, nullptr, nullptr);
+  currentFrame = nullptr;
+  return ExitCode;
+}
+
+int32_t ProcessMain(int argc, char** argv, const ProgramImage& image) {
+  static char commandLine[8192];
+  BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+  return ProgramEntry(image, commandLine);
+}
+
+void Halt(int32_t code) {
+  ExitCode = code;
+  if (!termination.ready) ExitProcess(code);
+  currentFrame = termination.outermost;
+  RestoreTempPosition(nullptr);
+  CurrentThreadBlock()->nesting = 0;
+  JumpToPoint(termination.point, 1);
+}
+
+}  // namespace rt

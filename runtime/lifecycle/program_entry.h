@@ -1,0 +1,40 @@
+// Start-up and termination: the runtime owns the process from entry to exit.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+// What a program hands to the runtime at its entry.
+struct ProgramImage {
+  void (*mainBody)();  // the main module's body, a compiled procedure
+};
+
+// The value with which the process ends.
+extern int32_t ExitCode;
+
+// Geometry of the program's own stack.
+inline constexpr uint32_t kProgramStackSize = 0x10000;
+inline constexpr uint32_t kStackReserveFlags = 0x43;  // read, write, tiled
+inline constexpr uint32_t kCommitFlags = 0x410;       // commit with the region's access
+inline constexpr uint32_t kGuardFlags = 0x1B;         // commit as a guard page
+
+// The whole life of the program: splits the command line (the program name
+// and a NUL, then the argument string and a NUL), sets up the program's own
+// stack, runs start-up, the main body and termination, and returns the exit
+// code; or the system's error code when the stack cannot be set up.
+int32_t ProgramEntry(const ProgramImage& image, const char* commandLine);
+
+// Rebuilds the command-line text from argv and runs ProgramEntry.
+int32_t ProcessMain(int argc, char** argv, const ProgramImage& image);
+
+// Ends the program from any depth: stores the code, closes the open files in
+// the outermost frame and ends the process with the code.  Exit procedures
+// do not run.
+[[noreturn]] void Halt(int32_t code);
+
+}  // namespace rt
+
+// The process entry of a program: `image` is its ProgramImage.
+#define RT_PROGRAM_MAIN(image) \
+  int main(int argc, char** argv) { return ::rt::ProcessMain(argc, argv, (image)); }

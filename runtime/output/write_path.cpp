@@ -1,0 +1,80 @@
+// The buffered write path.  Output leaves the process only in Flush.
+
+#include "output/write_path.h"
+
+#include <cstring>
+
+#include "output/file_error.h"
+#include "platform/os_services.h"
+
+namespace rt {
+
+namespace {
+void DiscardCharacter(uint8_t, FileRecord*) {}
+}  // namespace
+
+FileRecord standardOutput;
+OutputProcedure outputProcedure = DiscardCharacter;
+
+int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle) {
+  uint32_t written = 0;
+  if (DosWrite(handle, bytes, count, &written) != NO_ERROR) return -1;
+  return static_cast<int32_t>(written);
+}
+
+[[gnu::noinline]] void Flush(FileRecord* file) {
+  uint32_t used = file->bufferSize - static_cast<uint32_t>(file->remaining);
+  if (used > 0) {
+    int32_t written = OsWrite(used, file->buffer, file->handle);
+    if (written != static_cast<int32_t>(used) && !(file->flags & FlagCharDevice))
+      RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
+    if (written > 0) file->bufferOffset += static_cast<uint32_t>(written);
+  }
+  file->cursor = file->buffer;
+  file->remaining = static_cast<int32_t>(file->bufferSize);
+}
+
+[[gnu::noinline]] void PutCharSpecial(FileRecord* file, uint8_t character) {
+  if (file->flags & FlagStringTarget) {
+    if (file->remaining == 0) {
+      file->endOfLine = 1;  // overflow: the character is dropped
+      return;
+    }
+    --file->remaining;
+    *file->cursor++ = character;
+    return;
+  }
+  if (file->flags & FlagProcedureTarget) {
+    outputProcedure(character, file);
+    return;
+  }
+  OsWrite(1, &character, 2);  // echo
+  *file->cursor++ = character;
+  if (--file->remaining == 0) Flush(file);
+}
+
+void WriteRepeated(FileRecord* file, int32_t count, uint8_t character) {
+  for (; count > 0; --count) PutChar(file, character);
+}
+
+void WriteBytes(FileRecord* file, uint32_t count, const void* bytes) {
+  auto* at = static_cast<const uint8_t*>(bytes);
+  if (file->flags & (FlagStringTarget | FlagEcho | FlagProcedureTarget)) {
+    for (; count > 0; --count) PutCharSpecial(file, *at++);
+    return;
+  }
+  // Whole runs into the buffer; the same bytes and flushes as one PutChar
+  // per byte.
+  while (count > 0) {
+    uint32_t room = static_cast<uint32_t>(file->remaining);
+    uint32_t run = count < room ? count : room;
+    std::memcpy(file->cursor, at, run);
+    file->cursor += run;
+    file->remaining -= static_cast<int32_t>(run);
+    at += run;
+    count -= run;
+    if (file->remaining == 0) Flush(file);
+  }
+}
+
+}  // namespace rt

@@ -1,0 +1,42 @@
+// Characters into a file record, and the buffer out to the system.
+#pragma once
+
+#include <cstdint>
+
+#include "output/file_record.h"
+
+namespace rt {
+
+// Receives the characters of a procedure-target record.
+using OutputProcedure = void (*)(uint8_t character, FileRecord* file);
+extern OutputProcedure outputProcedure;
+
+// Writes the used part of the buffer to the handle and empties the buffer.
+// A failed or short write raises ExcepOSFailure unless the record is a
+// character device.
+void Flush(FileRecord* file);
+
+// PutChar for string targets, echo and procedure targets.
+void PutCharSpecial(FileRecord* file, uint8_t character);
+
+// Puts one character: the common case is a store, an increment and a
+// decrement, with a flush when the buffer becomes full.
+[[gnu::always_inline]] inline void PutChar(FileRecord* file, uint8_t character) {
+  if ((file->flags & (FlagStringTarget | FlagEcho | FlagProcedureTarget)) == 0) {
+    *file->cursor++ = character;
+    if (--file->remaining == 0) Flush(file);
+    return;
+  }
+  PutCharSpecial(file, character);
+}
+
+// PutChar `count` times; nothing when count <= 0.
+void WriteRepeated(FileRecord* file, int32_t count, uint8_t character);
+
+// PutChar for each of the `count` bytes at `bytes`.
+void WriteBytes(FileRecord* file, uint32_t count, const void* bytes);
+
+// DosWrite of `count` bytes: the count written, or -1 on an error.
+int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle);
+
+}  // namespace rt

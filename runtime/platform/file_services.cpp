@@ -1,0 +1,87 @@
+// File and handle services on POSIX file descriptors.
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os_services.h"
+#include "platform/process.h"
+
+namespace rt {
+
+namespace {
+
+ApiRet ErrorFromErrno(int error, ApiRet fallback) {
+  switch (error) {
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EPIPE: return ERROR_BROKEN_PIPE;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case EFAULT: return ERROR_INVALID_ADDRESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    default: return fallback;
+  }
+}
+
+bool IsNullDevice(const struct stat& st) {
+  static dev_t nullDevice;
+  static bool known;
+  if (!known) {
+    struct stat nullStat;
+    if (stat("/dev/null", &nullStat) != 0) return false;
+    nullDevice = nullStat.st_rdev;
+    known = true;
+  }
+  return st.st_rdev == nullDevice;
+}
+
+}  // namespace
+
+ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written) {
+  *written = 0;
+  if (count == 0) return NO_ERROR;
+  ssize_t n;
+  do {
+    n = write(handle, buffer, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
+  *written = static_cast<uint32_t>(n);
+  return NO_ERROR;
+}
+
+ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
+  *type = 0;
+  *attributes = 0;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return ErrorFromErrno(errno, ERROR_INVALID_HANDLE);
+  if (S_ISCHR(st.st_mode)) {
+    *type = HANDTYPE_DEVICE;
+    if (isatty(handle))
+      *attributes = DEVATTR_STDIN | DEVATTR_STDOUT;
+    else if (IsNullDevice(st))
+      *attributes = DEVATTR_NUL;
+  } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    *type = HANDTYPE_PIPE;
+  } else {
+    *type = HANDTYPE_FILE;
+  }
+  return NO_ERROR;
+}
+
+void PrepareProcess() {
+  // A write to a closed pipe is a failed write, not the end of the process.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace rt
+
+namespace rt {
+
+void ExitProcess(int32_t code) { _exit(code & 0xFF); }
+
+}  // namespace rt

@@ -1,0 +1,199 @@
+// Reservation, commitment and guard pages on top of mmap and mprotect.
+//
+// A reserved region is mapped without access.  Committing gives pages the
+// region's access.  A guard page is committed but kept without access; the
+// fault handler recognises a touch of it, offers the guard-page exception and
+// then commits it and moves the guard one page down.
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/failure_seam.h"
+#include "platform/memory_map.h"
+#include "platform/os_services.h"
+
+namespace rt {
+
+namespace {
+
+constexpr uint32_t kMaxRegionPages = 4096;  // 16 MB, the largest region tracked
+constexpr uint32_t kMaxRegions = 1024;
+constexpr uint32_t kBitWords = kMaxRegionPages / 64;
+constexpr uint32_t kAccessBits = PAG_READ | PAG_WRITE | PAG_EXECUTE;
+
+struct Region {
+  char* base;
+  uint32_t pages;
+  uint32_t access;
+  uint64_t committed[kBitWords];
+  uint64_t guard[kBitWords];
+};
+
+Region regions[kMaxRegions];
+uint32_t regionCount;
+
+struct PendingFailure {
+  bool armed;
+  uint32_t skip;
+  ApiRet code;
+};
+PendingFailure pendingFailures[2];
+
+bool TakeInjectedFailure(MemoryService service, ApiRet* code) {
+  PendingFailure& pending = pendingFailures[static_cast<int>(service)];
+  if (!pending.armed) return false;
+  if (pending.skip > 0) {
+    --pending.skip;
+    return false;
+  }
+  pending.armed = false;
+  *code = pending.code;
+  return true;
+}
+
+int Protection(uint32_t access) {
+  int prot = PROT_NONE;
+  if (access & PAG_READ) prot |= PROT_READ;
+  if (access & PAG_WRITE) prot |= PROT_READ | PROT_WRITE;
+  if (access & PAG_EXECUTE) prot |= PROT_READ | PROT_EXEC;
+  return prot;
+}
+
+ApiRet ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+}
+
+Region* FindRegion(const void* address) {
+  auto* p = static_cast<const char*>(address);
+  for (uint32_t i = 0; i < regionCount; ++i) {
+    Region& r = regions[i];
+    if (p >= r.base && p < r.base + size_t{r.pages} * kPageSize) return &r;
+  }
+  return nullptr;
+}
+
+bool TestBit(const uint64_t* bits, uint32_t page) { return (bits[page / 64] >> (page % 64)) & 1; }
+void SetBit(uint64_t* bits, uint32_t page) { bits[page / 64] |= uint64_t{1} << (page % 64); }
+void ClearBit(uint64_t* bits, uint32_t page) { bits[page / 64] &= ~(uint64_t{1} << (page % 64)); }
+
+uint32_t PageIndex(const Region& r, const void* address) {
+  return static_cast<uint32_t>((static_cast<const char*>(address) - r.base) / kPageSize);
+}
+
+}  // namespace
+
+void FailMemoryServiceCall(MemoryService service, uint32_t skip, ApiRet code) {
+  pendingFailures[static_cast<int>(service)] = {true, skip, code};
+}
+
+void ClearMemoryServiceFailures() {
+  pendingFailures[0] = {};
+  pendingFailures[1] = {};
+}
+
+ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
+  ApiRet injected;
+  if (TakeInjectedFailure(MemoryService::Reserve, &injected)) return injected;
+  if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
+  uint64_t pages = (uint64_t{size} + kPageSize - 1) / kPageSize;
+  if (pages > kMaxRegionPages || regionCount == kMaxRegions) return ERROR_NOT_ENOUGH_MEMORY;
+  void* mapped = mmap(nullptr, pages * kPageSize, PROT_NONE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return ErrorFromErrno(errno);
+  Region& r = regions[regionCount++];
+  r = Region{};
+  r.base = static_cast<char*>(mapped);
+  r.pages = static_cast<uint32_t>(pages);
+  r.access = flags & kAccessBits;
+  *base = mapped;
+  if (flags & PAG_COMMIT) {
+    ApiRet rc = DosSetMem(mapped, size, PAG_COMMIT | PAG_DEFAULT);
+    if (rc != NO_ERROR) return rc;
+  }
+  return NO_ERROR;
+}
+
+ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
+  if ((flags & PAG_COMMIT) || (flags & PAG_GUARD)) {
+    ApiRet injected;
+    if (TakeInjectedFailure(MemoryService::Commit, &injected)) return injected;
+  }
+  if (size == 0) return ERROR_INVALID_PARAMETER;
+  if ((flags & PAG_COMMIT) && (flags & PAG_DECOMMIT)) return ERROR_INVALID_PARAMETER;
+  if ((flags & PAG_DEFAULT) && (flags & kAccessBits)) return ERROR_INVALID_PARAMETER;
+  Region* r = FindRegion(base);
+  if (r == nullptr) return ERROR_INVALID_ADDRESS;
+  auto* start = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(base) & ~uintptr_t{kPageSize - 1});
+  uint32_t first = PageIndex(*r, start);
+  uint64_t last = (static_cast<char*>(base) - r->base + uint64_t{size} - 1) / kPageSize;
+  if (last >= r->pages) return ERROR_INVALID_ADDRESS;
+  size_t length = (last - first + 1) * kPageSize;
+
+  if (flags & PAG_DECOMMIT) {
+    if (mmap(start, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1,
+             0) == MAP_FAILED)
+      return ErrorFromErrno(errno);
+    for (uint64_t p = first; p <= last; ++p) {
+      ClearBit(r->committed, static_cast<uint32_t>(p));
+      ClearBit(r->guard, static_cast<uint32_t>(p));
+    }
+    return NO_ERROR;
+  }
+
+  uint32_t access = (flags & PAG_DEFAULT) ? r->access : (flags & kAccessBits);
+  if (access == 0) return ERROR_INVALID_PARAMETER;
+  if (!(flags & PAG_COMMIT)) {
+    // A change of access applies to committed pages only.
+    for (uint64_t p = first; p <= last; ++p)
+      if (!TestBit(r->committed, static_cast<uint32_t>(p))) return ERROR_INVALID_ADDRESS;
+  }
+  bool guard = (flags & PAG_GUARD) != 0;
+  if (mprotect(start, length, guard ? PROT_NONE : Protection(access)) != 0) return ErrorFromErrno(errno);
+  for (uint64_t p = first; p <= last; ++p) {
+    SetBit(r->committed, static_cast<uint32_t>(p));
+    if (guard)
+      SetBit(r->guard, static_cast<uint32_t>(p));
+    else
+      ClearBit(r->guard, static_cast<uint32_t>(p));
+  }
+  return NO_ERROR;
+}
+
+PageState QueryPage(const void* address) {
+  Region* r = FindRegion(address);
+  if (r == nullptr) return PageState::Unknown;
+  uint32_t page = PageIndex(*r, address);
+  if (TestBit(r->guard, page)) return PageState::Guard;
+  return TestBit(r->committed, page) ? PageState::Committed : PageState::Reserved;
+}
+
+bool ReleaseGuardPage(void* page) {
+  Region* r = FindRegion(page);
+  if (r == nullptr) return false;
+  uint32_t index = PageIndex(*r, page);
+  if (!TestBit(r->guard, index)) return false;
+  if (mprotect(r->base + size_t{index} * kPageSize, kPageSize, Protection(r->access)) != 0) return false;
+  ClearBit(r->guard, index);
+  return true;
+}
+
+void MoveGuardBelow(void* page) {
+  Region* r = FindRegion(page);
+  if (r == nullptr) return;
+  uint32_t index = PageIndex(*r, page);
+  if (index == 0) return;
+  uint32_t below = index - 1;
+  if (TestBit(r->committed, below)) return;
+  SetBit(r->committed, below);
+  SetBit(r->guard, below);
+}
+
+}  // namespace rt

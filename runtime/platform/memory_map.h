@@ -1,0 +1,22 @@
+// The layer's record of reserved regions: their access, which pages are
+// committed and which committed pages are guard pages.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+// What touching an address found.
+enum class PageState : uint8_t { Unknown, Reserved, Committed, Guard };
+
+PageState QueryPage(const void* address);
+
+// Turns the guard page at `page` into an ordinary committed page; returns
+// false when it is not a guard page.
+bool ReleaseGuardPage(void* page);
+
+// Makes the page below `page` the new guard page when it is still only
+// reserved (the growth of a stack through its guard page).
+void MoveGuardBelow(void* page);
+
+}  // namespace rt

@@ -1,0 +1,34 @@
+#include "strings/temp_stack.h"
+
+#include "exceptions/raise.h"
+#include "platform/os_services.h"
+
+namespace rt {
+
+namespace {
+constexpr uint32_t kTempStackSize = 1024 * 1024;
+}
+
+__thread TempStack tempStack;
+
+uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where) {
+  if (tempStack.lower == nullptr) {
+    void* base = nullptr;
+    if (DosAllocMem(&base, kTempStackSize, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) {
+      RaiseAt(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 1), 0, where);
+      return nullptr;
+    }
+    tempStack.lower = static_cast<uint8_t*>(base);
+    tempStack.upper = tempStack.lower + kTempStackSize;
+  }
+  // A position recorded before the region existed is the empty stack.
+  if (tempStack.top == nullptr) tempStack.top = tempStack.upper;
+  if (static_cast<uint32_t>(tempStack.top - tempStack.lower) < bytes) {
+    RaiseAt(ExcepStackOverflow, QualifierWord(ExcepNoQualifier, 0), 0, where);
+    return nullptr;
+  }
+  tempStack.top -= bytes;
+  return tempStack.top;
+}
+
+}  // namespace rt

@@ -1,0 +1,43 @@
+// The per-thread stack of string temporaries.  It grows downwards; `top`
+// designates the newest temporary's descriptor.  Compiled code records the
+// position and restores it; non-local jumps restore it too.
+#pragma once
+
+#include <cstdint>
+
+#include "lifecycle/frames.h"
+
+namespace rt {
+
+struct TempStack {
+  uint8_t* lower;  // lowest usable byte; null until the region exists
+  uint8_t* upper;  // one past the highest byte
+  uint8_t* top;    // the newest temporary, or `upper` when there is none
+};
+
+extern __thread TempStack tempStack;
+
+using TempMark = uint8_t*;
+
+[[gnu::always_inline]] inline TempMark RecordTempPosition() { return tempStack.top; }
+[[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) { tempStack.top = mark; }
+
+// Makes room for `bytes` more bytes on top and returns the new top; raises
+// ExcepStackOverflow at `where` when the region is exhausted (the caller
+// then gets null).
+uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where);
+
+// Releases `bytes` bytes from the top.
+[[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) { tempStack.top += bytes; }
+
+// The descriptor of the temporary at `at`: length in the low half, area size
+// in the high half.
+[[gnu::always_inline]] inline uint32_t TempDescriptor(const uint8_t* at) {
+  uint32_t descriptor;
+  __builtin_memcpy(&descriptor, at, sizeof descriptor);
+  return descriptor;
+}
+[[gnu::always_inline]] inline uint32_t TempLength(uint32_t descriptor) { return descriptor & 0xFFFF; }
+[[gnu::always_inline]] inline uint32_t TempArea(uint32_t descriptor) { return descriptor >> 16; }
+
+}  // namespace rt
