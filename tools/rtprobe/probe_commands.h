@@ -1,0 +1,17 @@
+// The probe's subcommands and the helpers they share.
+#pragma once
+
+#include <cstdint>
+
+namespace probe {
+
+bool Equal(const char* a, const char* b);
+int32_t ParseNumber(const char* text);
+int32_t Length(const char* text);
+// Prints a usage line and sets the exit code 2.
+void Usage(const char* text);
+
+void RunSplit(int argc, char** argv);
+void RunHalt(int argc, char** argv);
+
+}  // namespace probe

@@ -1,0 +1,27 @@
+// rtprobe halt CODE DEPTH: calls compiled procedures DEPTH deep and halts
+// with CODE from the innermost.
+
+#include "lifecycle/frames.h"
+#include "lifecycle/program_entry.h"
+#include "probe_commands.h"
+
+namespace probe {
+
+namespace {
+
+RT_PROCEDURE void HaltFromDepth(int32_t code, int32_t depth) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  if (depth > 1) HaltFromDepth(code, depth - 1);
+  if (depth >= 1) rt::Halt(code);
+  RT_LEAVE(frame);
+}
+
+}  // namespace
+
+void RunHalt(int argc, char** argv) {
+  if (argc != 3) return Usage("rtprobe halt CODE DEPTH");
+  int32_t depth = ParseNumber(argv[2]);
+  HaltFromDepth(ParseNumber(argv[1]), depth < 1 ? 1 : depth);
+}
+
+}  // namespace probe
