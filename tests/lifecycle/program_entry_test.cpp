@@ -1,1 +1,190 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "exceptions/thread_block.h"
+#include "lifecycle/argument_table.h"
+#include "lifecycle/floating_point.h"
+#include "lifecycle/frames.h"
+#include "lifecycle/program_entry.h"
+#include "platform/failure_seam.h"
+#include "platform/memory_map.h"
+#include "platform/thread_info.h"
+#include "support/process.h"
+
+namespace {
+
+struct Observed {
+  bool ran = false;
+  char* lower = nullptr;
+  char* upper = nullptr;
+  char* stackPointer = nullptr;
+  rt::ProcedureFrame* mainFrame = nullptr;
+  rt::ProcedureFrame outermost{};
+  uint32_t signature[2] = {};
+  bool registered = false;
+  rt::PageState lowest{}, top{}, guard{}, middle{};
+} seen;
+
+RT_PROCEDURE void ObservingBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  seen.ran = true;
+  seen.lower = rt::CurrentThreadInfo().stackLower;
+  seen.upper = rt::CurrentThreadInfo().stackUpper;
+  seen.stackPointer = rt::CurrentStackPointer();
+  seen.mainFrame = &frame;
+  seen.outermost = *frame.link;
+  rt::ThreadBlock* block = rt::CurrentThreadBlock();
+  seen.signature[0] = block->signature[0];
+  seen.signature[1] = block->signature[1];
+  seen.registered = rt::CurrentThreadInfo().registrations == &block->registration;
+  seen.lowest = rt::QueryPage(seen.lower);
+  seen.top = rt::QueryPage(seen.upper - 1);
+  seen.guard = rt::QueryPage(seen.upper - 4096 - 1);
+  seen.middle = rt::QueryPage(seen.lower + 0x8000);
+  RT_LEAVE(frame);
+}
+
+const rt::ProgramImage observingImage{ObservingBody};
+
+TEST(ProgramEntry, RunsTheBodyOnItsOwnStack) {
+  static const char commandLine[] = "prog\0one 'two words'";
+  ASSERT_EQ(rt::ProgramEntry(observingImage, commandLine), 0);
+  ASSERT_TRUE(seen.ran);
+  EXPECT_EQ(seen.upper - seen.lower, 0x10000);
+  EXPECT_LT(seen.stackPointer, seen.upper - sizeof(rt::ThreadBlock) - 8);
+  EXPECT_GT(seen.stackPointer, seen.lower);
+  EXPECT_EQ(seen.outermost.link, nullptr);
+  EXPECT_EQ(seen.outermost.marker, 0u);
+  EXPECT_EQ(seen.signature[0], 0x4B5A5453u);
+  EXPECT_EQ(seen.signature[1], 0x44617461u);
+  EXPECT_TRUE(seen.registered);
+  EXPECT_EQ(seen.lowest, rt::PageState::Committed);
+  EXPECT_EQ(seen.top, rt::PageState::Committed);
+  EXPECT_EQ(seen.guard, rt::PageState::Guard);
+  EXPECT_EQ(seen.middle, rt::PageState::Reserved);
+}
+
+TEST(ProgramEntry, SplitsTheCommandLine) {
+  static const char commandLine[] = "prog\0one 'two words'";
+  rt::ProgramEntry(observingImage, commandLine);
+  EXPECT_EQ(std::string(rt::argumentTable.entries[0].start, rt::argumentTable.entries[0].length), "prog");
+  EXPECT_EQ(rt::argumentTable.argumentText, commandLine + 5);
+  ASSERT_EQ(rt::argumentTable.argumentCount, 3);
+  EXPECT_EQ(std::string(rt::argumentTable.entries[2].start, rt::argumentTable.entries[2].length), "two words");
+}
+
+TEST(ProgramEntry, NoArgumentsLeavesOnlyTheName) {
+  static const char commandLine[] = "prog\0";
+  rt::ProgramEntry(observingImage, commandLine);
+  EXPECT_EQ(rt::argumentTable.argumentCount, 1);
+  EXPECT_EQ(rt::argumentTable.argumentText, nullptr);
+}
+
+TEST(ProgramEntry, LongProgramNameIsRecordedWith255) {
+  std::string text(300, 'p');
+  text += '\0';
+  text += "arg";
+  text += '\0';
+  rt::ProgramEntry(observingImage, text.data());
+  EXPECT_EQ(rt::argumentTable.entries[0].length, 255);
+  ASSERT_EQ(rt::argumentTable.argumentCount, 2);
+  EXPECT_EQ(std::string(rt::argumentTable.entries[1].start, 3), "arg");
+}
+
+struct Refusal {
+  const char* name;
+  rt::MemoryService service;
+  uint32_t skip;
+};
+
+class RefusedStackTest : public testing::TestWithParam<Refusal> {};
+
+// Every refusal while setting up the stack ends the program with the
+// service's code before anything else runs.
+TEST_P(RefusedStackTest, ReturnsTheServiceCodeAndRunsNothing) {
+  const Refusal& r = GetParam();
+  rt::FailMemoryServiceCall(r.service, r.skip, 1234);
+  seen.ran = false;
+  static const char commandLine[] = "prog\0";
+  EXPECT_EQ(rt::ProgramEntry(observingImage, commandLine), 1234);
+  EXPECT_FALSE(seen.ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RefusedStackTest,
+                         testing::Values(Refusal{"Reservation", rt::MemoryService::Reserve, 0},
+                                         Refusal{"LowestPage", rt::MemoryService::Commit, 0},
+                                         Refusal{"TopPage", rt::MemoryService::Commit, 1},
+                                         Refusal{"GuardPage", rt::MemoryService::Commit, 2}),
+                         [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST(RefusedStack, ProcessEndsWithTheCodeAndWritesNothing) {
+  for (const char* service : {"reserve", "commit"}) {
+    const char* skip = service[0] == 'r' ? "0" : "2";
+    test::ProcessResult r = test::RunProcess({test::BinPath("refused_stack"), service, skip, "87"});
+    EXPECT_EQ(r.exitCode, 87) << service;
+    EXPECT_EQ(r.output, "") << service;
+    EXPECT_EQ(r.error, "") << service;
+  }
+}
+
+TEST(Halt, FromDepthEndsTheProcessWithItsCode) {
+  struct Case {
+    const char* code;
+    const char* depth;
+    int status;
+  } cases[] = {{"7", "5", 7}, {"0", "1", 0}, {"-1", "3", 255}, {"300", "2", 44}};
+  for (const Case& c : cases) {
+    test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "halt", c.code, c.depth});
+    EXPECT_EQ(r.exitCode, c.status) << c.code;
+    EXPECT_EQ(r.error, "");
+  }
+}
+
+int exitProcedureRuns;
+RT_PROCEDURE void HaltingBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::Halt(9);
+  ++exitProcedureRuns;  // never reached
+  RT_LEAVE(frame);
+}
+
+TEST(Halt, ReturnsThroughProgramEntry) {
+  static const char commandLine[] = "prog\0";
+  const rt::ProgramImage image{HaltingBody};
+  EXPECT_EQ(rt::ProgramEntry(image, commandLine), 9);
+  EXPECT_EQ(exitProcedureRuns, 0);
+  EXPECT_EQ(rt::ExitCode, 9);
+}
+
+TEST(Probe, SplitPrintsTheEntries) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "split", "  a  b "});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "count 3\r\n1 1 [a]\r\n2 1 [b]\r\n");
+}
+
+TEST(Probe, SplitKeepsFifteenthEntry) {
+  test::ProcessResult r =
+      test::RunProcess({test::BinPath("rtprobe"), "split", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"});
+  EXPECT_NE(r.output.find("count 16\r\n"), std::string::npos);
+  EXPECT_NE(r.output.find("15 5 [15 16]\r\n"), std::string::npos);
+}
+
+uint16_t ControlWord() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+TEST(InitFloatingPoint, LoadsTheControlWordOnce) {
+  rt::InitFloatingPoint();
+  EXPECT_EQ(ControlWord(), 0x0372);
+  EXPECT_EQ(rt::savedControlWord, 0x0372);
+  uint16_t masked = 0x037F;
+  asm volatile("fldcw %0" : : "m"(masked));
+  rt::InitFloatingPoint();  // a second call changes nothing
+  EXPECT_EQ(ControlWord(), 0x037F);
+  EXPECT_EQ(rt::savedControlWord, 0x0372);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "exceptions/stack_services.h"
+#include "lifecycle/frames.h"
+#include "lifecycle/program_entry.h"
+#include "platform/memory_map.h"
+#include "platform/os_services.h"
+#include "platform/thread_info.h"
+
+namespace {
+
+struct Seen {
+  uint32_t used, available;
+  char* sp;
+  rt::PageState belowAfterProbe[16];
+  bool zeroed;
+} seen;
+
+RT_PROCEDURE void Body() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  char* lower = rt::CurrentThreadInfo().stackLower;
+  char* upper = rt::CurrentThreadInfo().stackUpper;
+  seen.sp = rt::CurrentStackPointer();
+  seen.used = rt::StackUsed();
+  seen.available = rt::StackAvailable();
+  // Probing 20 KB below the stack pointer grows the stack through its guard
+  // page, one page at a time.
+  rt::ProbeStack(5 * 4096);
+  for (int page = 0; page < 16; ++page) seen.belowAfterProbe[page] = rt::QueryPage(lower + page * 4096);
+  (void)upper;
+  volatile uint32_t area[64];
+  for (auto& w : area) w = 0xDEADBEEF;
+  rt::ZeroStackArea(const_cast<uint32_t*>(area + 32));
+  seen.zeroed = area[0] == 0 && area[31] == 0 && area[32] == 0xDEADBEEF;
+  RT_LEAVE(frame);
+}
+
+TEST(StackServices, OnTheProgramStack) {
+  static const char commandLine[] = "prog\0";
+  const rt::ProgramImage image{Body};
+  ASSERT_EQ(rt::ProgramEntry(image, commandLine), 0);
+  EXPECT_GT(seen.used, 0x254u);
+  EXPECT_LT(seen.used, 4096u);
+  EXPECT_EQ(seen.used % 4, 0u);
+  EXPECT_EQ(seen.available % 4, 0u);
+  EXPECT_NEAR(static_cast<double>(seen.used + seen.available), 0x10000 - 4096, 64);
+  // Four touches, 4 to 16 KB below the stack pointer in the top page: pages
+  // 14 (the first guard) to 11 are committed now, 10 is the new guard; the
+  // lowest page stays committed.
+  for (int page = 11; page <= 15; ++page) EXPECT_EQ(seen.belowAfterProbe[page], rt::PageState::Committed) << page;
+  EXPECT_EQ(seen.belowAfterProbe[10], rt::PageState::Guard);
+  EXPECT_EQ(seen.belowAfterProbe[9], rt::PageState::Reserved);
+  EXPECT_EQ(seen.belowAfterProbe[0], rt::PageState::Committed);
+  EXPECT_TRUE(seen.zeroed);
+}
+
+}  // namespace
