@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "exceptions/exception_codes.h"
 #include "exceptions/thread_block.h"
 #include "platform/jump.h"
 #include "strings/temp_stack.h"

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output/file_error.h"
+#include "output/write_path.h"
+#include "support/catch.h"
+#include "support/program_stack.h"
+
+namespace {
+
+// A text record on a pipe, as the standard output is set up, with a name
+// held in a HeapString-shaped area.
+class WritePathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    file_ = rt::FileRecord{};
+    file_.kind = rt::kFileText;
+    file_.mode = rt::kModeWrite;
+    file_.flags = rt::FlagStandard;
+    file_.elementSize = 1;
+    file_.handle = fds_[1];
+    file_.bufferSize = rt::kTextBufferSize;
+    file_.remaining = rt::kTextBufferSize;
+    file_.buffer = buffer_;
+    file_.cursor = buffer_;
+    // Descriptor (capacity 14, area 16), the characters, free count 0.
+    uint32_t descriptor = 14 | (16u << 16);
+    std::memcpy(name_, &descriptor, 4);
+    std::memcpy(name_ + 4, "StandardOutput", 14);
+    file_.name = name_ + 4;
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  // Each read returns what one write delivered, as long as it fits the pipe.
+  std::vector<std::string> Writes() {
+    std::vector<std::string> writes;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fds_[0], chunk, sizeof chunk)) > 0) writes.emplace_back(chunk, static_cast<size_t>(n));
+    return writes;
+  }
+  int fds_[2] = {-1, -1};
+  rt::FileRecord file_{};
+  uint8_t buffer_[rt::kTextBufferSize] = {};
+  alignas(4) uint8_t name_[4 + 16] = {};
+};
+
+TEST_F(WritePathTest, FullBufferIsWrittenAtOnceAndALineEndMaySplit) {
+  rt::WriteRepeated(&file_, 127, 'x');
+  EXPECT_TRUE(Writes().empty());
+  rt::PutChar(&file_, '\r');  // fills the 128th byte
+  std::vector<std::string> writes = Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], std::string(127, 'x') + "\r");
+  rt::PutChar(&file_, '\n');
+  EXPECT_EQ(file_.remaining, 127);
+  EXPECT_EQ(file_.bufferOffset, 128u);
+  rt::Flush(&file_);
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\n"});
+  EXPECT_EQ(file_.bufferOffset, 129u);
+  EXPECT_EQ(file_.cursor, file_.buffer);
+}
+
+TEST_F(WritePathTest, WriteBytesFlushesLikePutCharPerByte) {
+  std::string text(300, 'a');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  rt::WriteBytes(&file_, 300, text.data());
+  std::string delivered;
+  for (const std::string& w : Writes()) delivered += w;
+  EXPECT_EQ(delivered, text.substr(0, 256));  // two full buffers
+  EXPECT_EQ(file_.bufferOffset, 256u);
+  EXPECT_EQ(file_.remaining, 128 - 44);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer_), 44), text.substr(256));
+  rt::WriteBytes(&file_, 0, nullptr);
+  rt::WriteRepeated(&file_, -3, 'z');
+  rt::WriteRepeated(&file_, 0, 'z');
+  EXPECT_EQ(file_.remaining, 128 - 44);
+}
+
+TEST_F(WritePathTest, FlushOfAnEmptyBufferCallsNothing) {
+  file_.handle = 9999;  // any call would fail and raise
+  file_.bufferOffset = 5;
+  test::OnProgramStack([&] {
+    EXPECT_FALSE(test::Protect([&] { rt::Flush(&file_); }).taken);
+  });
+  EXPECT_EQ(file_.bufferOffset, 5u);
+}
+
+TEST_F(WritePathTest, FailedWriteRaisesOSFailureWithTheName) {
+  file_.handle = 9999;
+  test::OnProgramStack([&] {
+    test::Caught c = test::Protect([&] { rt::WriteBytes(&file_, 5, "hello"), rt::Flush(&file_); });
+    ASSERT_TRUE(c.taken);
+    EXPECT_EQ(c.code, rt::ExcepOSFailure);
+    EXPECT_EQ(c.qualifier, 0);
+    EXPECT_EQ(c.severity, 0);
+    EXPECT_EQ(c.information, 0);
+    EXPECT_EQ(c.text, "StandardOutput");
+  });
+  EXPECT_EQ(file_.lastError, rt::ExcepOSFailure);
+}
+
+TEST_F(WritePathTest, FailedWriteOnACharacterDeviceIsIgnored) {
+  file_.handle = 9999;
+  file_.flags |= rt::FlagCharDevice;
+  test::OnProgramStack([&] {
+    EXPECT_FALSE(test::Protect([&] { rt::WriteBytes(&file_, 5, "hello"), rt::Flush(&file_); }).taken);
+  });
+  EXPECT_EQ(file_.remaining, 128);
+  EXPECT_EQ(file_.lastError, 0);
+}
+
+TEST_F(WritePathTest, StringTargetDropsWhatDoesNotFit) {
+  uint8_t area[4] = {};
+  rt::FileRecord target{};
+  target.mode = rt::kModeWrite;
+  target.flags = rt::FlagStringTarget;
+  target.handle = -1;
+  target.bufferSize = 3;
+  target.remaining = 3;
+  target.cursor = area;
+  rt::WriteBytes(&target, 4, "abcd");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 3), "abc");
+  EXPECT_EQ(area[3], 0);
+  EXPECT_EQ(target.remaining, 0);
+  EXPECT_EQ(target.endOfLine, 1);
+}
+
+std::string received;
+void Collect(uint8_t c, rt::FileRecord*) { received += static_cast<char>(c); }
+
+TEST_F(WritePathTest, ProcedureTargetHandsEveryCharacterOver) {
+  rt::FileRecord target{};
+  target.flags = rt::FlagProcedureTarget;
+  rt::outputProcedure = Collect;
+  rt::WriteBytes(&target, 3, "xyz");
+  rt::PutChar(&target, '!');
+  EXPECT_EQ(received, "xyz!");
+}
+
+TEST(RaiseFileError, NullRecordDoesNothing) {
+  test::OnProgramStack([] {
+    EXPECT_FALSE(test::Protect([] { rt::RaiseFileError(nullptr, 1, 2, rt::ExcepOSFailure); }).taken);
+  });
+}
+
+TEST(OsWrite, ReturnsTheCountOrMinusOne) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(rt::OsWrite(3, "abc", fds[1]), 3);
+  EXPECT_EQ(rt::OsWrite(3, "abc", 9999), -1);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
