@@ -12,6 +12,10 @@ target_compile_options(project_flags INTERFACE
   -fstack-clash-protection
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
 
+# Symbols are bound at load time: lazy binding would save the register state
+# on whatever stack the first call runs on, the program's small one included.
+add_link_options(-Wl,-z,now)
+
 # The runtime and the programs built on it use no C++ library at run time.
 add_library(program_link INTERFACE)
 target_link_options(program_link INTERFACE -Wl,--as-needed -static-libstdc++ -static-libgcc)

@@ -14,7 +14,9 @@ namespace {
 
 }  // namespace
 
-void ProbeStack(uint32_t size, CodeAddress reportAt) {
+// The probes and the zeroing write raw stack below or around the caller's
+// frames, which the address sanitizer would take for its redzones.
+[[gnu::no_sanitize_address]] void ProbeStack(uint32_t size, CodeAddress reportAt) {
   if (size < kPageSize) return;
   RT_ENTER_RUNTIME(own, reportAt != nullptr ? reportAt : __builtin_return_address(0));
   uint32_t touches = (size - kPageSize + kPageSize - 1) / kPageSize;
@@ -38,7 +40,7 @@ void* TouchStackPages(void* lowest, uint32_t size) {
   return lowest;
 }
 
-void ZeroStackArea(void* end) {
+[[gnu::no_sanitize_address]] void ZeroStackArea(void* end) {
   auto* word = reinterpret_cast<volatile uint32_t*>(CallerStackPointer(__builtin_frame_address(0)));
   auto* stop = static_cast<uint32_t*>(end);
   while (word < stop) *word++ = 0;

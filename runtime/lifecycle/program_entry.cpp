@@ -44,7 +44,6 @@ Termination termination;
 void RunProgram(void*) {
   if (rt_capture_jump_point(&termination.point) == 0) {
     termination.ready = true;
-    PrepareProcess();
     InstallExceptionHandler();
     termination.image->mainBody();
   }
@@ -89,6 +88,7 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
     return static_cast<int32_t>(rc);
 
   SetStackBounds(lower, upper);
+  PrepareProcess();
   termination = Termination{&image, &outermost, {}, false};
   char* top = upper - sizeof(ThreadBlock) - kStackGap;
   RunOnStack(lower, upper, top, RunProgram, nullptr);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os_exceptions.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
 
@@ -76,6 +77,7 @@ ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
 void PrepareProcess() {
   // A write to a closed pipe is a failed write, not the end of the process.
   signal(SIGPIPE, SIG_IGN);
+  InstallFaultSignals();
 }
 
 }  // namespace rt

@@ -3,7 +3,8 @@
 
 namespace rt {
 
-// Ignores SIGPIPE, so that writing to a closed pipe fails instead.
+// Ignores SIGPIPE, so that writing to a closed pipe fails instead, and
+// installs the fault signals, so that guard pages grow from here on.
 void PrepareProcess();
 
 }  // namespace rt

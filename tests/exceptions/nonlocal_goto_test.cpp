@@ -15,7 +15,8 @@ void RecordUnwind(uint32_t length, void* lowest) {
 }
 
 char* deepLocal;
-rt::ProcedureFrame* chainAtLabel;
+bool arrivedInOwnFrame;
+rt::ProcedureFrame* linkAtLabel;
 
 RT_PROCEDURE void Deep(int depth, rt::ProcedureFrame* target, const rt::JumpLabel* label) {
   RT_ENTER(frame, rt::kStandardMarker);
@@ -34,7 +35,8 @@ RT_PROCEDURE int WithLabel(int depth) {
   rt::JumpLabel label;
   int arrived = 0;
   if (RT_MARK_LABEL(label)) {
-    chainAtLabel = rt::currentFrame;
+    arrivedInOwnFrame = rt::currentFrame == &frame;
+    linkAtLabel = rt::currentFrame->link;
     arrived = 1;
   } else {
     Deep(depth, &frame, &label);
@@ -51,7 +53,8 @@ TEST(NonLocalGoto, HandsTheDiscardedRangeToTheHook) {
     EXPECT_EQ(rt::RecordTempPosition(), before);
     EXPECT_LT(unwoundLowest, deepLocal);
     EXPECT_GT(unwoundLowest + unwoundLength, deepLocal);
-    EXPECT_EQ(chainAtLabel->link, test::TestOutermostFrame());
+    EXPECT_TRUE(arrivedInOwnFrame);
+    EXPECT_EQ(linkAtLabel, test::TestOutermostFrame());
     EXPECT_EQ(rt::currentFrame, test::TestOutermostFrame());
   });
 }

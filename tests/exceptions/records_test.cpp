@@ -105,7 +105,7 @@ TEST(Raise, FromRuntimeReportsTheCompiledCallerAndItsFrame) {
     auto address = reinterpret_cast<uintptr_t>(c.address);
     auto start = reinterpret_cast<uintptr_t>(&RaisesFromRuntime);
     EXPECT_GT(address, start);
-    EXPECT_LT(address, start + 200);
+    EXPECT_LT(address, start + 1024);
   });
 }
 

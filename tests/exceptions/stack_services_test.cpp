@@ -28,10 +28,11 @@ RT_PROCEDURE void Body() {
   rt::ProbeStack(5 * 4096);
   for (int page = 0; page < 16; ++page) seen.belowAfterProbe[page] = rt::QueryPage(lower + page * 4096);
   (void)upper;
-  volatile uint32_t area[64];
-  for (auto& w : area) w = 0xDEADBEEF;
+  // Compiled code zeroes what it has just allocated on the stack.
+  auto* area = static_cast<volatile uint32_t*>(RT_ALLOCATE_STACK(256));
+  for (int i = 0; i < 64; ++i) area[i] = 0xDEADBEEF;
   rt::ZeroStackArea(const_cast<uint32_t*>(area + 32));
-  seen.zeroed = area[0] == 0 && area[31] == 0 && area[32] == 0xDEADBEEF;
+  seen.zeroed = area[0] == 0 && area[31] == 0 && area[32] == 0xDEADBEEF && area[63] == 0xDEADBEEF;
   RT_LEAVE(frame);
 }
 

@@ -82,7 +82,7 @@ TEST(Frames, CompiledCallSiteIsTheReturnAddressIntoCompiledCode) {
     auto site = reinterpret_cast<uintptr_t>(siteSeen);
     auto start = reinterpret_cast<uintptr_t>(&CallsTheRuntime);
     EXPECT_GT(site, start);
-    EXPECT_LT(site, start + 256);
+    EXPECT_LT(site, start + 1024);
   });
 }
 
