@@ -1,0 +1,77 @@
+#include "output/write_statements.h"
+
+#include "exceptions/exception_codes.h"
+#include "output/file_error.h"
+#include "output/write_path.h"
+
+namespace rt {
+
+namespace {
+
+inline constexpr uint8_t kCR = 13;
+inline constexpr uint8_t kLF = 10;
+inline constexpr uint8_t kFF = 12;
+
+// The record check of a statement, a line end or a page.
+bool IsOpenTextOutput(FileRecord* file, ExceptionQualifier operation) {
+  if (file->kind != kFileText) {
+    RaiseFileError(file, 0, operation, ExcepUndefinedFile);
+    return false;
+  }
+  if (file->mode != kModeWrite) {
+    RaiseFileError(file, 0, operation, ExcepIncorrectMode);
+    return false;
+  }
+  return true;
+}
+
+void FlushCharacterDevice(FileRecord* file) {
+  if (file->flags & FlagCharDevice) Flush(file);
+}
+
+}  // namespace
+
+void BeginWriteText(FileRecord* file) {
+  IsOpenTextOutput(file, ExcepWriteText);
+  file->endOfLine = 0;
+}
+
+void EndWrite(FileRecord* file) { FlushCharacterDevice(file); }
+
+void Writeln(FileRecord* file) {
+  if (!IsOpenTextOutput(file, ExcepWriteln)) return;
+  PutChar(file, kCR);
+  PutChar(file, kLF);
+  FlushCharacterDevice(file);
+  file->endOfLine = 1;
+}
+
+void Page(FileRecord* file) {
+  if (!IsOpenTextOutput(file, ExcepPage)) return;
+  if (!file->endOfLine) PutChar(file, kCR);
+  PutChar(file, kFF);
+  FlushCharacterDevice(file);
+  file->endOfLine = 1;
+}
+
+void CheckWidth(FileRecord* file, int32_t* width) {
+  if (*width >= 0 && *width <= kMaxFieldWidth) return;
+  RaiseFileError(file, *width, ExcepNoQualifier, ExcepTotalWidth);
+  *width = *width < 0 ? 0 : kWidthAfterTooLarge;
+}
+
+void WriteChar(FileRecord* file, int32_t width, uint8_t character) {
+  CheckWidth(file, &width);
+  if (width == 0) return;
+  WriteRepeated(file, width - 1, ' ');
+  PutChar(file, character);
+}
+
+void WriteString(FileRecord* file, int32_t length, int32_t width, const void* characters) {
+  CheckWidth(file, &width);
+  if (width == 0) return;
+  WriteRepeated(file, width - length, ' ');
+  if (length > 0) WriteBytes(file, static_cast<uint32_t>(length < width ? length : width), characters);
+}
+
+}  // namespace rt
