@@ -1,5 +1,6 @@
 // The report of an unhandled exception: one line on standard error naming
-// the code, the qualifier and the severity; the program then ends.
+// the code, the qualifier, the severity and the information text; the
+// program then ends.
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/report.h"
@@ -36,7 +37,7 @@ class LineBuffer {
   void PutByte(uint8_t byte) {
     if (used_ < sizeof bytes_) bytes_[used_++] = byte;
   }
-  uint8_t bytes_[200];
+  uint8_t bytes_[400];
   uint32_t used_ = 0;
 };
 
@@ -54,6 +55,10 @@ void ReportException(ExceptionRecord* record) {
   line.PutNumber(record->qualifier);
   line.Put("), severity ");
   line.PutNumber(record->severity);
+  if (record->text[0] > 0) {
+    line.Put(", text ");
+    line.PutName(EnumName{record->text + 1, record->text[0]});
+  }
   line.Put("\r\n");
   line.WriteTo(2);
   Halt(0);

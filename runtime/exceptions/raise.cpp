@@ -21,6 +21,12 @@ namespace {
   asm volatile("int3" : : "D"(record) : "memory");
 }
 
+}  // namespace
+
+CodeAddress DebuggerTrapAddress() { return reinterpret_cast<CodeAddress>(&DebuggerTrap); }
+
+namespace {
+
 // Reports a record that no handler took, or hands it to the debugger.
 void ReportUnhandled(ExceptionRecord* record) {
   if (RuntimeFlags & kDebuggerBreak)

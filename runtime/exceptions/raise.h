@@ -49,6 +49,10 @@ void RaiseCaseError(int32_t selector, CodeAddress address);
 // ExcepUser with the message (length-prefixed) as text when not empty.
 [[gnu::noinline]] void RaiseUserException(const uint8_t* message, int32_t information);
 
+// The address of the breakpoint trap at which an unhandled exception stops
+// when DebuggerBreak is set.
+CodeAddress DebuggerTrapAddress();
+
 // Re-signals the current exception as fatal (severity 2, no frame) to the
 // handlers outside the current frame; halts with -1 should the report
 // return.

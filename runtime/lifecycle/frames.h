@@ -54,6 +54,9 @@ extern __thread ProcedureFrame* currentFrame;
   frame->handlerList = kEmptyHandlerList;
   frame->position = nullptr;
   frame->machineFrame = machineFrame;
+  // A fault (a stack overflow in the prologue) may read the chain: the frame
+  // joins it complete.
+  asm volatile("" : : : "memory");
   currentFrame = frame;
 }
 

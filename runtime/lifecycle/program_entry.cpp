@@ -13,7 +13,10 @@
 #include "exceptions/thread_block.h"
 #include "lifecycle/argument_table.h"
 #include "lifecycle/command_line.h"
+#include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
+#include "lifecycle/modules.h"
+#include "memory/heap.h"
 #include "platform/jump.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
@@ -45,9 +48,15 @@ void RunProgram(void*) {
   if (rt_capture_jump_point(&termination.point) == 0) {
     termination.ready = true;
     InstallExceptionHandler();
-    termination.image->mainBody();
+    HeapInit();
+    const ProgramImage& image = *termination.image;
+    CheckModuleInterfaces(image.checkEntry);
+    InitializeModules(image.initTable, image.initTableEnd);
+    image.mainBody();
+    RunExitProcedures();
   }
   // Halt arrives here with the frame chain reset to the outermost frame.
+  CloseAllFiles();
 }
 
 void RecordProgramName(const char* commandLine) {

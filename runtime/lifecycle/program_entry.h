@@ -3,11 +3,18 @@
 
 #include <cstdint>
 
+#include "lifecycle/modules.h"
+
 namespace rt {
 
-// What a program hands to the runtime at its entry.
+// What a program hands to the runtime at its entry: the main module's body
+// (a compiled procedure), its check entry, and the program's
+// ModuleInitTable [initTable, initTableEnd).
 struct ProgramImage {
-  void (*mainBody)();  // the main module's body, a compiled procedure
+  void (*mainBody)();
+  ModuleCheckEntry checkEntry = nullptr;
+  const ModuleInitHook* initTable = nullptr;
+  const ModuleInitHook* initTableEnd = nullptr;
 };
 
 // The value with which the process ends.

@@ -29,16 +29,50 @@ void FlushCharacterDevice(FileRecord* file) {
   if (file->flags & FlagCharDevice) Flush(file);
 }
 
-}  // namespace
+// A statement whose record check failed: the record's output fields, kept
+// while it drops the statement's characters as a full string target does.
+struct Diversion {
+  FileRecord* file;
+  uint16_t flags;
+  uint8_t endOfLine;
+  int32_t remaining;
+  uint8_t* cursor;
+};
+Diversion diversion;
 
-void BeginWriteText(FileRecord* file) {
-  IsOpenTextOutput(file, ExcepWriteText);
-  file->endOfLine = 0;
+void DivertStatement(FileRecord* file) {
+  if (diversion.file == file) return;
+  if (diversion.file != nullptr) EndStatementDiversion(diversion.file);
+  diversion = Diversion{file, file->flags, file->endOfLine, file->remaining, file->cursor};
+  file->flags = FlagStringTarget;
+  file->remaining = 0;
 }
 
-void EndWrite(FileRecord* file) { FlushCharacterDevice(file); }
+}  // namespace
+
+bool EndStatementDiversion(FileRecord* file) {
+  if (file == nullptr || diversion.file != file) return false;
+  file->flags = diversion.flags;
+  file->endOfLine = diversion.endOfLine;
+  file->remaining = diversion.remaining;
+  file->cursor = diversion.cursor;
+  diversion.file = nullptr;
+  return true;
+}
+
+void BeginWriteText(FileRecord* file) {
+  bool open = IsOpenTextOutput(file, ExcepWriteText);
+  file->endOfLine = 0;
+  if (!open) DivertStatement(file);
+}
+
+void EndWrite(FileRecord* file) {
+  if (EndStatementDiversion(file)) return;  // the statement wrote nothing
+  FlushCharacterDevice(file);
+}
 
 void Writeln(FileRecord* file) {
+  EndStatementDiversion(file);
   if (!IsOpenTextOutput(file, ExcepWriteln)) return;
   PutChar(file, kCR);
   PutChar(file, kLF);
@@ -47,6 +81,7 @@ void Writeln(FileRecord* file) {
 }
 
 void Page(FileRecord* file) {
+  EndStatementDiversion(file);
   if (!IsOpenTextOutput(file, ExcepPage)) return;
   if (!file->endOfLine) PutChar(file, kCR);
   PutChar(file, kFF);

@@ -14,7 +14,14 @@ inline constexpr int32_t kMaxFieldWidth = 32760;
 inline constexpr int32_t kWidthAfterTooLarge = 12;
 
 // Checks that the record is a text file open for writing; clears endOfLine.
+// When the check fails and the program continues, the items of the
+// statement write nothing: the record drops every character until the
+// statement ends (EndWrite, Writeln, Page).
 [[gnu::noinline]] void BeginWriteText(FileRecord* file);
+
+// Ends the diversion of a failed statement on the record; true when there
+// was one.
+bool EndStatementDiversion(FileRecord* file);
 
 // Ends a statement without a line end: flushes a character device.
 void EndWrite(FileRecord* file);

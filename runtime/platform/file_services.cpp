@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/stack_margin.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
@@ -44,6 +45,7 @@ bool IsNullDevice(const struct stat& st) {
 }  // namespace
 
 ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written) {
+  PrepareStackForSystemCall();
   *written = 0;
   if (count == 0) return NO_ERROR;
   ssize_t n;
@@ -56,6 +58,7 @@ ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* wr
 }
 
 ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
+  PrepareStackForSystemCall();
   *type = 0;
   *attributes = 0;
   struct stat st;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/stack_margin.h"
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
@@ -100,6 +101,7 @@ void ClearMemoryServiceFailures() {
 }
 
 ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
+  PrepareStackForSystemCall();
   ApiRet injected;
   if (TakeInjectedFailure(MemoryService::Reserve, &injected)) return injected;
   if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
@@ -122,6 +124,7 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
 }
 
 ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
+  PrepareStackForSystemCall();
   if ((flags & PAG_COMMIT) || (flags & PAG_GUARD)) {
     ApiRet injected;
     if (TakeInjectedFailure(MemoryService::Commit, &injected)) return injected;
@@ -194,6 +197,22 @@ void MoveGuardBelow(void* page) {
   if (TestBit(r->committed, below)) return;
   SetBit(r->committed, below);
   SetBit(r->guard, below);
+}
+
+void CommitThroughGuard(const void* low, const void* high, const void* floor) {
+  auto page = reinterpret_cast<uintptr_t>(high) & ~uintptr_t{kPageSize - 1};
+  auto lowest = reinterpret_cast<uintptr_t>(low);
+  for (;; page -= kPageSize) {
+    PageState state = QueryPage(reinterpret_cast<void*>(page));
+    if (state == PageState::Guard) {
+      if (page < reinterpret_cast<uintptr_t>(floor)) return;
+      ReleaseGuardPage(reinterpret_cast<void*>(page));
+      MoveGuardBelow(reinterpret_cast<void*>(page));
+    } else if (state != PageState::Committed) {
+      return;
+    }
+    if (page <= lowest) return;
+  }
 }
 
 }  // namespace rt

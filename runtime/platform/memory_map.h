@@ -19,4 +19,9 @@ bool ReleaseGuardPage(void* page);
 // reserved (the growth of a stack through its guard page).
 void MoveGuardBelow(void* page);
 
+// Grows a region through its guard pages, as touching the pages from `high`
+// down to `low` in order would, without faults; stops at the first page that
+// is neither committed nor a guard page, and at a guard page below `floor`.
+void CommitThroughGuard(const void* low, const void* high, const void* floor);
+
 }  // namespace rt

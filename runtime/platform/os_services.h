@@ -52,6 +52,10 @@ ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags);
 // success with a smaller count).
 ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written);
 
+// Reads at most `count` bytes and stores the number read; 0 bytes read is
+// the end of the file.
+ApiRet DosRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read);
+
 // Handle types: the low byte is the kind.  A character device also reports
 // its attribute word.
 inline constexpr uint32_t HANDTYPE_FILE = 0x0000;

@@ -1,6 +1,7 @@
 #include "strings/temp_stack.h"
 
 #include "exceptions/raise.h"
+#include "lifecycle/program_entry.h"
 #include "platform/os_services.h"
 
 namespace rt {
@@ -16,7 +17,7 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where) {
     void* base = nullptr;
     if (DosAllocMem(&base, kTempStackSize, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) {
       RaiseAt(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 1), 0, where);
-      return nullptr;
+      Halt(-1);
     }
     tempStack.lower = static_cast<uint8_t*>(base);
     tempStack.upper = tempStack.lower + kTempStackSize;
@@ -24,8 +25,11 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where) {
   // A position recorded before the region existed is the empty stack.
   if (tempStack.top == nullptr) tempStack.top = tempStack.upper;
   if (static_cast<uint32_t>(tempStack.top - tempStack.lower) < bytes) {
-    RaiseAt(ExcepStackOverflow, QualifierWord(ExcepNoQualifier, 0), 0, where);
-    return nullptr;
+    // The operation cannot leave the temporary that its caller expects: a
+    // handler may take the exception (and restores the position); otherwise
+    // the program ends.
+    RaiseAt(ExcepStackOverflow, QualifierWord(ExcepNoQualifier, 1), 0, where);
+    Halt(-1);
   }
   tempStack.top -= bytes;
   return tempStack.top;

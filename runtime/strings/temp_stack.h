@@ -22,9 +22,10 @@ using TempMark = uint8_t*;
 [[gnu::always_inline]] inline TempMark RecordTempPosition() { return tempStack.top; }
 [[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) { tempStack.top = mark; }
 
-// Makes room for `bytes` more bytes on top and returns the new top; raises
-// ExcepStackOverflow at `where` when the region is exhausted (the caller
-// then gets null).
+// Makes room for `bytes` more bytes on top and returns the new top.  When
+// the region cannot be had (ExcepAllocationFailure) or is exhausted
+// (ExcepStackOverflow), raises at `where` with severity 1 and does not
+// return: a handler takes the exception, or the program ends.
 uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where);
 
 // Releases `bytes` bytes from the top.

@@ -6,6 +6,7 @@
 #include "lifecycle/argument_table.h"
 #include "lifecycle/floating_point.h"
 #include "lifecycle/frames.h"
+#include "lifecycle/modules.h"
 #include "lifecycle/program_entry.h"
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
@@ -23,7 +24,7 @@ struct Observed {
   rt::ProcedureFrame outermost{};
   uint32_t signature[2] = {};
   bool registered = false;
-  rt::PageState lowest{}, top{}, guard{}, middle{};
+  rt::PageState pages[16]{};
 } seen;
 
 RT_PROCEDURE void ObservingBody() {
@@ -38,10 +39,7 @@ RT_PROCEDURE void ObservingBody() {
   seen.signature[0] = block->signature[0];
   seen.signature[1] = block->signature[1];
   seen.registered = rt::CurrentThreadInfo().registrations == &block->registration;
-  seen.lowest = rt::QueryPage(seen.lower);
-  seen.top = rt::QueryPage(seen.upper - 1);
-  seen.guard = rt::QueryPage(seen.upper - 4096 - 1);
-  seen.middle = rt::QueryPage(seen.lower + 0x8000);
+  for (int page = 0; page < 16; ++page) seen.pages[page] = rt::QueryPage(seen.lower + page * 4096);
   RT_LEAVE(frame);
 }
 
@@ -59,10 +57,15 @@ TEST(ProgramEntry, RunsTheBodyOnItsOwnStack) {
   EXPECT_EQ(seen.signature[0], 0x4B5A5453u);
   EXPECT_EQ(seen.signature[1], 0x44617461u);
   EXPECT_TRUE(seen.registered);
-  EXPECT_EQ(seen.lowest, rt::PageState::Committed);
-  EXPECT_EQ(seen.top, rt::PageState::Committed);
-  EXPECT_EQ(seen.guard, rt::PageState::Guard);
-  EXPECT_EQ(seen.middle, rt::PageState::Reserved);
+  // From the top down: committed pages, one guard page, reserved pages; the
+  // lowest page is committed.
+  EXPECT_EQ(seen.pages[15], rt::PageState::Committed);
+  EXPECT_EQ(seen.pages[0], rt::PageState::Committed);
+  int page = 15;
+  while (page > 0 && seen.pages[page] == rt::PageState::Committed) --page;
+  EXPECT_EQ(seen.pages[page], rt::PageState::Guard) << page;
+  EXPECT_GE(page, 8);  // start-up used a few pages at most
+  for (--page; page > 0; --page) EXPECT_EQ(seen.pages[page], rt::PageState::Reserved) << page;
 }
 
 TEST(ProgramEntry, SplitsTheCommandLine) {
@@ -155,6 +158,44 @@ TEST(Halt, ReturnsThroughProgramEntry) {
   EXPECT_EQ(rt::ProgramEntry(image, commandLine), 9);
   EXPECT_EQ(exitProcedureRuns, 0);
   EXPECT_EQ(rt::ExitCode, 9);
+}
+
+int exitProcedureCalls;
+void CountExit() { ++exitProcedureCalls; }
+RT_PROCEDURE void RegisterThenHalt() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::RegisterExitProcedure(CountExit);
+  rt::Halt(3);
+  RT_LEAVE(frame);
+}
+RT_PROCEDURE void RegisterThenReturn() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::RegisterExitProcedure(CountExit);
+  RT_LEAVE(frame);
+}
+
+TEST(Halt, ExitProceduresDoNotRun) {
+  static const char commandLine[] = "prog\0";
+  EXPECT_EQ(rt::ProgramEntry(rt::ProgramImage{RegisterThenHalt}, commandLine), 3);
+  EXPECT_EQ(exitProcedureCalls, 0);
+}
+
+TEST(ProgramEntry, ExitProceduresRunAfterTheMainBody) {
+  static const char commandLine[] = "prog\0";
+  EXPECT_EQ(rt::ProgramEntry(rt::ProgramImage{RegisterThenReturn}, commandLine), 0);
+  EXPECT_EQ(exitProcedureCalls, 1);
+}
+
+TEST(Probe, HaltCompletesThePartialLine) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "halt", "7", "5"});
+  EXPECT_EQ(r.exitCode, 7);
+  EXPECT_EQ(r.output, "partial\r\n");
+}
+
+TEST(Probe, IntWritesEachValueInTheField) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "6", "0", "-5", "100", "-2147483648"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "[     0]\r\n[    -5]\r\n[   100]\r\n[-2147483648]\r\n");
 }
 
 TEST(Probe, SplitPrintsTheEntries) {

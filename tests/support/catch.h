@@ -32,8 +32,9 @@ Caught RunProtected(void (*body)(void*), void* arg, rt::DispatchCode dispatch = 
 
 template <class F>
 Caught Protect(F&& f, rt::DispatchCode dispatch = TakeEverything, rt::ProcedureFrame** handlerFrame = nullptr) {
-  return RunProtected([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &f, dispatch,
-                      handlerFrame);
+  using Body = std::remove_reference_t<F>;
+  return RunProtected([](void* p) { (*static_cast<Body*>(p))(); },
+                      const_cast<void*>(static_cast<const void*>(&f)), dispatch, handlerFrame);
 }
 
 }  // namespace test

@@ -76,6 +76,15 @@ int WaitWithDeadline(pid_t pid, Clock::time_point deadline) {
   }
 }
 
+void Attach(Output kind, int pipeEnd, int file, int target) {
+  if (kind == Output::Pipe) dup2(pipeEnd, target);
+  if (kind == Output::File) dup2(file, target);
+  if (kind == Output::Null || kind == Output::CharDevice) {
+    int device = open(kind == Output::Null ? "/dev/null" : "/dev/zero", O_WRONLY);
+    dup2(device, target);
+  }
+}
+
 }  // namespace
 
 std::string BinPath(const std::string& name) { return std::string(KZRT_BIN_DIR) + "/" + name; }
@@ -91,17 +100,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
   pid_t pid = fork();
   if (pid == 0) {
+    setsid();
     dup2(in[0], 0);
-    auto attach = [](Output kind, int pipeEnd, int file, int target) {
-      if (kind == Output::Pipe) dup2(pipeEnd, target);
-      if (kind == Output::File) dup2(file, target);
-      if (kind == Output::Null) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, target);
-      }
-    };
-    attach(options.standardOutput, out[1], outFile, 1);
-    attach(options.standardError, err[1], errFile, 2);
+    Attach(options.standardOutput, out[1], outFile, 1);
+    Attach(options.standardError, err[1], errFile, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     execve(args[0], args.data(), envp.data());
     _exit(127);
@@ -149,40 +151,70 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   return result;
 }
 
-TerminalResult RunInTerminal(const std::vector<std::string>& argv, const std::string& waitFor,
-                             const std::string& keys, int timeoutSeconds) {
+TerminalResult RunInTerminal(const std::vector<std::string>& argv, const TerminalOptions& options) {
   std::vector<char*> args = MakeArgv(argv);
   int master = -1;
   struct winsize size {};
   size.ws_row = 24;
   size.ws_col = 80;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  int outFile = options.standardOutput == Output::File ? TempFile() : -1;
+  // The terminal passes output through unchanged, so that the screen holds
+  // exactly the bytes the program wrote.
+  termios settings{};
+  cfmakeraw(&settings);
+  settings.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  settings.c_iflag |= ICRNL;
+  pid_t pid = forkpty(&master, nullptr, &settings, &size);
   if (pid == 0) {
+    if (options.standardOutput != Output::Pipe) Attach(options.standardOutput, -1, outFile, 1);
+    if (options.standardError != Output::Pipe) {
+      int errFile = options.standardError == Output::File ? TempFile() : -1;
+      Attach(options.standardError, -1, errFile, 2);
+    }
     execv(args[0], args.data());
     _exit(127);
   }
   TerminalResult result;
-  auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   bool typed = false;
   for (;;) {
-    if (!typed && result.screen.find(waitFor) != std::string::npos) {
+    if (!typed && result.screen.find(options.waitFor) != std::string::npos) {
       typed = true;
-      for (char key : keys) {
+      usleep(50000);  // the program is reading by now
+      for (char key : options.keys) {
         ssize_t ignored = write(master, &key, 1);
         (void)ignored;
         usleep(20000);
       }
+      if (options.signalAfterKeys != 0) {
+        usleep(100000);
+        kill(pid, options.signalAfterKeys);
+      }
     }
     pollfd fd{master, POLLIN, 0};
     if (Clock::now() > deadline) break;
-    if (poll(&fd, 1, 100) <= 0) continue;
+    if (poll(&fd, 1, 100) <= 0) {
+      int status;
+      if (typed && waitpid(pid, &status, WNOHANG) == pid) {
+        Decode(status, &result.exitCode, &result.signal);
+        pid = -1;
+        break;
+      }
+      continue;
+    }
     char buffer[4096];
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;  // EIO once the child has closed the terminal
     result.screen.append(buffer, static_cast<size_t>(n));
   }
+  tcgetattr(master, &settings);
+  result.settingsRestored = (settings.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
   close(master);
-  Decode(WaitWithDeadline(pid, deadline), &result.exitCode, &result.signal);
+  if (pid > 0) Decode(WaitWithDeadline(pid, deadline), &result.exitCode, &result.signal);
+  if (outFile >= 0) {
+    result.output = ReadFile(outFile);
+    close(outFile);
+  }
   return result;
 }
 

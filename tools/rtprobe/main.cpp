@@ -2,9 +2,17 @@
 // for black-box tests.  Each subcommand lives in a file of its own.
 //
 //   rtprobe split TEXT        the argument splitting applied to TEXT
-//   rtprobe halt CODE DEPTH   Halt(CODE) from DEPTH nested procedures
+//   rtprobe halt CODE DEPTH   `partial`, then Halt(CODE) from DEPTH nested procedures
+//   rtprobe int WIDTH VALUE.. WriteInteger of each value in the field
+//   rtprobe real float WIDTH  WriteRealFloat of each value read from standard input
+//   rtprobe real fixed WIDTH FD  WriteRealFixed of each value read from standard input
+//
+// The probe writes its lines to the standard output through the runtime's
+// write statements.
 
+#include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
+#include "lifecycle/modules.h"
 #include "lifecycle/program_entry.h"
 #include "probe_commands.h"
 #include "probe_output.h"
@@ -22,6 +30,9 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"split", probe::RunSplit},
     {"halt", probe::RunHalt},
+    {"int", probe::RunInt},
+    {"heap", probe::RunHeap},
+    {"real", probe::RunReal},
 };
 
 RT_PROCEDURE void MainBody() {
@@ -39,7 +50,19 @@ RT_PROCEDURE void MainBody() {
   RT_LEAVE(frame);
 }
 
-const rt::ProgramImage image{MainBody};
+uint32_t moduleInitFlag = rt::kModuleNotInitialized;
+
+// The heap subcommand reports block addresses in arenas that the runtime's
+// own allocations have not touched: for it the standard output stays
+// closed and lines go straight to handle 1.
+bool ModuleInitHook() {
+  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
+  if (!(savedArgc > 1 && probe::Equal(savedArgv[1], "heap"))) rt::OpenStandardOutputOnce();
+  return true;
+}
+
+const rt::ModuleInitHook kModuleInitTable[] = {ModuleInitHook};
+const rt::ProgramImage image{MainBody, nullptr, kModuleInitTable, kModuleInitTable + 1};
 
 }  // namespace
 

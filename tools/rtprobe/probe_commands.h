@@ -13,5 +13,8 @@ void Usage(const char* text);
 
 void RunSplit(int argc, char** argv);
 void RunHalt(int argc, char** argv);
+void RunInt(int argc, char** argv);
+void RunHeap(int argc, char** argv);
+void RunReal(int argc, char** argv);
 
 }  // namespace probe

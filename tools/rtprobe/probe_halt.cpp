@@ -1,7 +1,10 @@
-// rtprobe halt CODE DEPTH: calls compiled procedures DEPTH deep and halts
-// with CODE from the innermost.
+// rtprobe halt CODE DEPTH: writes `partial` without a line end, calls
+// compiled procedures DEPTH deep and halts with CODE from the innermost;
+// termination completes the line.
 
+#include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
+#include "output/write_statements.h"
 #include "lifecycle/program_entry.h"
 #include "probe_commands.h"
 
@@ -20,6 +23,9 @@ RT_PROCEDURE void HaltFromDepth(int32_t code, int32_t depth) {
 
 void RunHalt(int argc, char** argv) {
   if (argc != 3) return Usage("rtprobe halt CODE DEPTH");
+  rt::BeginWriteText(&rt::standardOutput);
+  rt::WriteString(&rt::standardOutput, 7, 7, "partial");
+  rt::EndWrite(&rt::standardOutput);
   int32_t depth = ParseNumber(argv[2]);
   HaltFromDepth(ParseNumber(argv[1]), depth < 1 ? 1 : depth);
 }

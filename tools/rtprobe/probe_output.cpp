@@ -1,5 +1,8 @@
 #include "probe_output.h"
 
+#include "exceptions/runtime_flags.h"
+#include "files/file_lifecycle.h"
+#include "output/write_statements.h"
 #include "platform/os_services.h"
 
 namespace probe {
@@ -7,10 +10,10 @@ namespace probe {
 namespace {
 
 char line[1024];
-uint32_t used;
+int32_t used;
 
 void PutByte(char c) {
-  if (used < sizeof line) line[used++] = c;
+  if (used < static_cast<int32_t>(sizeof line)) line[used++] = c;
 }
 
 }  // namespace
@@ -36,10 +39,16 @@ void PutNumber(int64_t value) {
 }
 
 void EndLine() {
-  PutByte('\r');
-  PutByte('\n');
-  uint32_t written;
-  rt::DosWrite(1, line, used, &written);
+  if (rt::RuntimeFlags & rt::kStandardOutputOpened) {
+    rt::BeginWriteText(&rt::standardOutput);
+    rt::WriteString(&rt::standardOutput, used, used, line);
+    rt::Writeln(&rt::standardOutput);
+  } else {
+    PutByte('\r');
+    PutByte('\n');
+    uint32_t written;
+    rt::DosWrite(1, line, static_cast<uint32_t>(used), &written);
+  }
   used = 0;
 }
 

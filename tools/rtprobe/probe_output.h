@@ -1,4 +1,5 @@
-// The probe's own line output to handle 1 (CR LF line ends).
+// The probe's own lines (CR LF line ends): through the standard output when
+// it is open, else straight to handle 1.
 #pragma once
 
 #include <cstdint>

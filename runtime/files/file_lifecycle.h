@@ -1,0 +1,43 @@
+// Opening the standard files, closing files and releasing records, at the
+// end of the program and when unwinding discards the frames that hold them.
+#pragma once
+
+#include <cstdint>
+
+#include "output/file_record.h"
+
+namespace rt {
+
+// Set when a standard file was opened on a handle that is not a character
+// device (redirected to a file or a pipe).
+extern uint8_t stdRedirected;
+
+// buffer := bufferSize bytes from the heap; UnwindHook := ReleaseFilesInRange.
+void AllocateFileBuffer(FileRecord* file);
+
+// FlagCharDevice exactly when the handle is a character device.
+void SetDeviceFlag(FileRecord* file);
+
+// Opens the record as the standard output (handle 1) or input (handle 0).
+void OpenStandardFile(bool output, FileRecord* file);
+
+// Opens standardOutput the first time it is called.
+void OpenStandardOutputOnce();
+
+bool StandardFilesRedirected();
+
+// Writes the pending line end, flushes and closes the handle (above 2).
+void CloseFile(FileRecord* file);
+
+// Closes a listed record and releases its name (deleting the file when it is
+// marked so); the record stays listed and keeps its buffer.
+void ReleaseFile(FileRecord* file);
+
+// Releases and unlists every listed record, the newest first.
+void CloseAllFiles();
+
+// Releases, frees and unlists every listed record that lies in
+// [start, start + length): the UnwindHook of programs with files.
+void ReleaseFilesInRange(uint32_t length, void* start);
+
+}  // namespace rt

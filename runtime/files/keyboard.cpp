@@ -1,0 +1,60 @@
+#include "files/keyboard.h"
+
+#include "exceptions/thread_block.h"
+#include "files/case_selection.h"
+#include "files/os_file_interface.h"
+#include "lifecycle/program_entry.h"
+#include "output/write_path.h"
+#include "strings/heap_string.h"
+
+namespace rt {
+
+uint16_t CallKbdCharIn(KeyInfo* key, uint16_t wait, uint16_t handle) {
+  return static_cast<uint16_t>(KbdCharIn(key, wait, handle));
+}
+
+uint16_t CallKbdGetStatus(KeyboardStatus* status, uint16_t handle) {
+  status->size = sizeof(KeyboardStatus);
+  return static_cast<uint16_t>(KbdGetStatus(status, handle));
+}
+
+uint16_t CallKbdPeek(KeyInfo* key, uint16_t handle) { return static_cast<uint16_t>(KbdPeek(key, handle)); }
+
+namespace {
+
+enum Answer : CaseTarget { kOtherKey, kExtendedKey, kAbort, kYes, kNo };
+
+const CaseRange kAnswers[] = {
+    {0, 0, kExtendedKey}, {3, 3, kAbort}, {'N', 'N', kNo}, {'Y', 'Y', kYes}, {'n', 'n', kNo}, {'y', 'y', kYes},
+};
+
+}  // namespace
+
+bool AskToContinue(const uint8_t* prompt) {
+  uint16_t type;
+  QueryHandleType(2, &type);
+  if (!(type & kHandleCharDevice) || (type & kHandleNullDevice)) return false;
+  OsWrite(HeapStringLength(prompt), prompt, 2);
+  uint8_t key;
+  CaseTarget choice;
+  for (;;) {
+    key = ReadKey();
+    if (GetLastOSResult() != 0) {
+      // No key can be read: the question ends with no, on a line of its own.
+      OsWrite(2, "\r\n", 2);
+      return false;
+    }
+    choice = CaseRanges(key, kAnswers, sizeof kAnswers / sizeof kAnswers[0], kOtherKey);
+    if (choice == kExtendedKey) {
+      ReadKey();  // the key after an extended key is discarded
+      continue;
+    }
+    if (choice != kOtherKey) break;
+  }
+  uint8_t echo[3] = {key, '\r', '\n'};
+  OsWrite(3, echo, 2);
+  if (choice == kAbort) Halt(0);
+  return choice == kYes;
+}
+
+}  // namespace rt

@@ -1,0 +1,124 @@
+// Allocation: next fit from the rover through the arena's free list, then
+// carving from `top`, arena after arena; a new arena when none can hold the
+// block.
+
+#include <cstring>
+
+#include "exceptions/exception_codes.h"
+#include "memory/heap.h"
+#include "memory/heap_arena.h"
+#include "memory/heap_lock.h"
+#include "memory/heap_raise.h"
+
+namespace rt {
+
+namespace {
+
+constexpr uint32_t kCommitBeyondTop = 4;  // committed memory reaches past `top`
+
+// Searches the free list from the node after the rover round to the rover
+// itself.  A node of the size asked is taken whole; a node at least 8 bytes
+// larger gives its upper part; the sentinel (size 0) never fits.
+bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
+  uint32_t previous = arena->rover;
+  uint32_t node = NodeNext(arena, previous);
+  for (;;) {
+    uint32_t nodeSize = NodeSize(arena, node);
+    if (nodeSize == size) {
+      uint32_t following = NodeNext(arena, node);
+      SetNodeNext(arena, previous, following);
+      arena->freeBytes -= size;
+      arena->rover = following;
+      *block = node;
+      return true;
+    }
+    if (nodeSize >= size + kHeapSmallestBlock) {
+      nodeSize -= size;
+      SetNodeSize(arena, node, nodeSize);
+      arena->freeBytes -= size;
+      arena->rover = node;
+      *block = node + nodeSize;
+      return true;
+    }
+    if (node == arena->rover) return false;
+    previous = node;
+    node = NodeNext(arena, node);
+  }
+}
+
+enum class Carve { Done, NoRoom, Refused };
+
+// Carves the block from `top`, committing first when the new `top` reaches
+// the commit mark; a refused commitment leaves the arena as it was.
+Carve CarveFromTop(HeapArena* arena, uint32_t size, uint32_t* block) {
+  if (size > arena->end - arena->top) return Carve::NoRoom;
+  uint32_t newTop = arena->top + size;
+  if (newTop >= arena->commitMark && !CommitArenaBytes(arena, newTop - arena->commitMark + kCommitBeyondTop))
+    return Carve::Refused;
+  *block = arena->top;
+  arena->top = newTop;
+  return Carve::Done;
+}
+
+void StoreVariable(void** variable, void* value) {
+  // The variable may lie in a 4-byte aligned heap block.
+  if (variable != nullptr) std::memcpy(variable, &value, sizeof value);
+}
+
+void* Fail(void** variable) {
+  StoreVariable(variable, nullptr);
+  return nullptr;
+}
+
+void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) {
+  if (!heapLockHook()) {
+    RaiseHeapError(ExcepThreads, 0, entryFrame);
+    return Fail(variable);
+  }
+  HeapArena* arena = heapFirstArena;
+  uint32_t block = 0;
+  for (;;) {
+    if (arena == nullptr && (arena = AddArena()) == nullptr) break;
+    if (size <= arena->freeBytes && TakeFromFreeList(arena, size, &block)) break;
+    Carve carve = CarveFromTop(arena, size, &block);
+    if (carve == Carve::Done) break;
+    if (carve == Carve::Refused) {
+      arena = nullptr;
+      break;
+    }
+    arena = NextArena(arena);
+  }
+  if (arena == nullptr) {
+    heapUnlockHook();
+    RaiseHeapError(ExcepAllocationFailure, 0, entryFrame);
+    return Fail(variable);
+  }
+  void* address = ArenaBase(arena) + block;
+  if (clear & 1) std::memset(address, 0, size);
+  heapUnlockHook();
+  StoreVariable(variable, address);
+  return address;
+}
+
+}  // namespace
+
+void* HeapAllocate(int32_t size, uint8_t clear, void** variable) {
+  uint32_t normalized = NormalizeHeapSize(size);
+  if (normalized == 0) {
+    RaiseHeapError(ExcepAllocationFailure, 0, __builtin_frame_address(0));
+    return Fail(variable);
+  }
+  return Allocate(normalized, clear, variable, __builtin_frame_address(0));
+}
+
+void* HeapAllocateExact(uint32_t size, uint8_t clear, void** variable) {
+  // A size that no arena can hold would only create arena after arena.
+  uint32_t normalized = NormalizeExactHeapSize(size);
+  if (normalized == 0) {
+    RaiseHeapError(ExcepAllocationFailure, 0, __builtin_frame_address(0));
+    return Fail(variable);
+  }
+  return Allocate(normalized, clear, variable, __builtin_frame_address(0));
+}
+
+}  // namespace rt

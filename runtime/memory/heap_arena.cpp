@@ -1,0 +1,89 @@
+// Arenas: creation, commitment, the order of creation and the search for the
+// arena that holds an address.  The header links an arena to the next by its
+// creation number; the table below turns the number into the address.
+
+#include "memory/heap_arena.h"
+
+#include "exceptions/exception_codes.h"
+#include "memory/heap.h"
+#include "memory/heap_lock.h"
+#include "memory/heap_raise.h"
+#include "platform/os_services.h"
+
+namespace rt {
+
+HeapArena* heapFirstArena;
+
+namespace {
+
+constexpr uint32_t kArenaReserveFlags = PAG_READ | PAG_WRITE;
+constexpr uint32_t kArenaCommitFlags = PAG_COMMIT | PAG_DEFAULT;
+
+HeapArena* arenaTable[kMaxArenas];  // by creation number
+uint32_t arenaCount;
+
+}  // namespace
+
+HeapArena* NextArena(const HeapArena* arena) {
+  return arena->next != 0 && arena->next < arenaCount ? arenaTable[arena->next] : nullptr;
+}
+
+HeapArena* ArenaHolding(const void* address) {
+  auto at = reinterpret_cast<uintptr_t>(address);
+  for (HeapArena* arena = heapFirstArena; arena != nullptr; arena = NextArena(arena)) {
+    auto start = reinterpret_cast<uintptr_t>(arena);
+    if (at >= start + kArenaHeaderSize && at < start + arena->top) return arena;
+  }
+  return nullptr;
+}
+
+bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
+  uint32_t start = arena->commitMark;
+  uint64_t rounded = (uint64_t{count} + kPageSize - 1) & ~uint64_t{kPageSize - 1};
+  // The last carve of an arena ends at its end: there is nothing above it
+  // to commit.
+  if (rounded > arena->end - start) rounded = arena->end - start;
+  if (rounded == 0) return true;
+  if (DosSetMem(ArenaBase(arena) + start, static_cast<uint32_t>(rounded), kArenaCommitFlags) != NO_ERROR)
+    return false;
+  arena->commitMark = start + static_cast<uint32_t>(rounded);
+  return true;
+}
+
+HeapArena* AddArena() {
+  if (arenaCount == kMaxArenas) return nullptr;
+  void* base = nullptr;
+  if (DosAllocMem(&base, kArenaSize, kArenaReserveFlags) != NO_ERROR) return nullptr;
+  // The first page holds the header; until it is committed the arena is not
+  // touched.
+  if (DosSetMem(base, kArenaHeaderSize, kArenaCommitFlags) != NO_ERROR) return nullptr;
+  auto* arena = static_cast<HeapArena*>(base);
+  arena->end = kArenaSize;
+  arena->commitMark = kPageSize;
+  arena->top = kArenaHeaderSize;
+  arena->freeBytes = 0;
+  arena->rover = kSentinel;
+  arena->next = 0;
+  arena->sentinelNext = kSentinel;
+  arena->sentinelSize = 0;
+  // Creation numbers only rise, so the number of a `next` is never 0.
+  uint32_t number = arenaCount++;
+  arenaTable[number] = arena;
+  if (heapFirstArena == nullptr) {
+    heapFirstArena = arena;
+  } else {
+    HeapArena* last = heapFirstArena;
+    while (HeapArena* after = NextArena(last)) last = after;
+    last->next = number;
+  }
+  return arena;
+}
+
+void HeapInit() {
+  // The heap only grows: once it exists, start-up keeps it.
+  if (heapFirstArena != nullptr) return;
+  ResetHeapHooks();
+  if (AddArena() == nullptr) RaiseHeapError(ExcepAllocationFailure, 0, __builtin_frame_address(0));
+}
+
+}  // namespace rt

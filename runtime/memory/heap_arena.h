@@ -1,0 +1,76 @@
+// The layout of an arena and of its free list.  An arena is 16 MB of address
+// space; its first 32 bytes are the header.  Every position inside an arena
+// (the header's marks, the rover and the links of the free list) is a 32-bit
+// offset from the arena's start.  A free-list node is the first 8 bytes of a
+// free block: the offset of the next node, then the block's size.  The list
+// is circular through the sentinel node in the header.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+inline constexpr uint32_t kArenaSize = 0x1000000;
+inline constexpr uint32_t kArenaHeaderSize = 0x20;
+inline constexpr uint32_t kSentinel = 0x18;  // offset of the sentinel node
+inline constexpr uint32_t kMaxArenas = 1024;
+
+struct HeapArena {
+  uint32_t end;         // kArenaSize: nothing is handed out beyond it
+  uint32_t commitMark;  // end of the committed part, a page boundary
+  uint32_t top;         // end of the carved part
+  uint32_t freeBytes;   // total size of the free list's blocks
+  uint32_t rover;       // the node after which the next search starts
+  uint32_t next;        // creation number of the next arena, 0 for none
+  uint32_t sentinelNext;
+  uint32_t sentinelSize;  // always 0
+};
+static_assert(sizeof(HeapArena) == kArenaHeaderSize);
+static_assert(__builtin_offsetof(HeapArena, sentinelNext) == kSentinel);
+
+// The first arena, or null before one exists.
+extern HeapArena* heapFirstArena;
+
+[[gnu::always_inline]] inline char* ArenaBase(HeapArena* arena) { return reinterpret_cast<char*>(arena); }
+[[gnu::always_inline]] inline const char* ArenaBase(const HeapArena* arena) {
+  return reinterpret_cast<const char*>(arena);
+}
+
+// Free-list nodes lie at 4-byte boundaries: they are read and written bytewise.
+[[gnu::always_inline]] inline uint32_t LoadArenaWord(const HeapArena* arena, uint32_t offset) {
+  uint32_t value;
+  __builtin_memcpy(&value, ArenaBase(arena) + offset, sizeof value);
+  return value;
+}
+[[gnu::always_inline]] inline void StoreArenaWord(HeapArena* arena, uint32_t offset, uint32_t value) {
+  __builtin_memcpy(ArenaBase(arena) + offset, &value, sizeof value);
+}
+[[gnu::always_inline]] inline uint32_t NodeNext(const HeapArena* arena, uint32_t node) {
+  return LoadArenaWord(arena, node);
+}
+[[gnu::always_inline]] inline uint32_t NodeSize(const HeapArena* arena, uint32_t node) {
+  return LoadArenaWord(arena, node + 4);
+}
+[[gnu::always_inline]] inline void SetNodeNext(HeapArena* arena, uint32_t node, uint32_t next) {
+  StoreArenaWord(arena, node, next);
+}
+[[gnu::always_inline]] inline void SetNodeSize(HeapArena* arena, uint32_t node, uint32_t size) {
+  StoreArenaWord(arena, node + 4, size);
+}
+
+// The arena created after `arena`, or null.
+HeapArena* NextArena(const HeapArena* arena);
+
+// The arena whose used part (from its first block up to `top`) holds
+// `address`, or null.  Every arena is tested, whatever their addresses.
+HeapArena* ArenaHolding(const void* address);
+
+// Reserves and initialises a new arena and links it after the last one;
+// null when the system refuses the reservation or the first page.
+HeapArena* AddArena();
+
+// Commits `count` more bytes (rounded up to pages, never beyond the arena's
+// end) from the commit mark; false when the system refuses.
+bool CommitArenaBytes(HeapArena* arena, uint32_t count);
+
+}  // namespace rt

@@ -1,0 +1,61 @@
+// The pointer checks and the heap's figures.  None of them takes the lock or
+// changes anything.
+
+#include "exceptions/exception_codes.h"
+#include "memory/heap.h"
+#include "memory/heap_arena.h"
+#include "memory/heap_raise.h"
+
+namespace rt {
+
+namespace {
+
+// True when `offset` lies inside a free block of the arena.  The walk runs
+// from the rover when the offset is at or above it, else from the sentinel,
+// and stops at the first node above the offset.
+bool InFreeBlock(const HeapArena* arena, uint32_t offset) {
+  if (arena->freeBytes == 0) return false;
+  uint32_t node = offset >= arena->rover ? arena->rover : kSentinel;
+  if (node == kSentinel) node = NodeNext(arena, node);
+  while (node != kSentinel && node <= offset) {
+    if (offset - node < NodeSize(arena, node)) return true;
+    node = NodeNext(arena, node);
+  }
+  return false;
+}
+
+}  // namespace
+
+void CheckHeapPointer(const void* address) {
+  if (ArenaHolding(address) == nullptr) RaiseHeapError(ExcepPointer, 1, __builtin_frame_address(0));
+}
+
+void CheckLiveHeapPointer(const void* address) {
+  const HeapArena* arena = ArenaHolding(address);
+  if (arena == nullptr ||
+      InFreeBlock(arena, static_cast<uint32_t>(static_cast<const char*>(address) - ArenaBase(arena))))
+    RaiseHeapError(ExcepPointer, 1, __builtin_frame_address(0));
+}
+
+bool InHeapUsedPart(const void* address, uint32_t bytes) {
+  const HeapArena* arena = ArenaHolding(address);
+  if (arena == nullptr) return false;
+  uint64_t offset = static_cast<uint64_t>(static_cast<const char*>(address) - ArenaBase(arena));
+  return offset + bytes <= arena->top;
+}
+
+uint32_t HeapFreeBytes() {
+  uint32_t total = 0;
+  for (const HeapArena* arena = heapFirstArena; arena != nullptr; arena = NextArena(arena))
+    total += arena->freeBytes;
+  return total;
+}
+
+uint32_t HeapBytesInUse() {
+  uint32_t total = 0;
+  for (const HeapArena* arena = heapFirstArena; arena != nullptr; arena = NextArena(arena))
+    total += arena->top - kArenaHeaderSize - arena->freeBytes;
+  return total;
+}
+
+}  // namespace rt

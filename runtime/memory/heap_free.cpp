@@ -1,0 +1,81 @@
+// Release: the block goes back into its arena's address-ordered free list
+// and merges with the free blocks it touches.  Every check comes before the
+// first change, so a block that is not valid leaves the heap as it was.
+
+#include "exceptions/exception_codes.h"
+#include "memory/heap.h"
+#include "memory/heap_arena.h"
+#include "memory/heap_lock.h"
+#include "memory/heap_raise.h"
+
+namespace rt {
+
+namespace {
+
+// Releases [block, block + size) of `arena`; false when it is not a block
+// that the arena handed out and still holds.
+bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
+  if (block % 4 != 0) return false;
+  uint64_t end = uint64_t{block} + size;
+  if (end > arena->top) return false;
+
+  // The neighbours: the last node below the block and the first at or above
+  // it.  The walk starts at the rover when the rover lies below the block.
+  uint32_t lower = arena->rover < block ? arena->rover : kSentinel;
+  uint32_t upper = NodeNext(arena, lower);
+  while (upper != kSentinel && upper < block) {
+    lower = upper;
+    upper = NodeNext(arena, upper);
+  }
+  if (upper != kSentinel && upper < end) return false;
+  uint32_t lowerEnd = lower + NodeSize(arena, lower);
+  if (lowerEnd > block) return false;
+
+  uint32_t node;
+  if (lowerEnd == block) {
+    node = lower;
+    SetNodeSize(arena, node, NodeSize(arena, node) + size);
+  } else {
+    node = block;
+    SetNodeNext(arena, node, upper);
+    SetNodeSize(arena, node, size);
+    SetNodeNext(arena, lower, node);
+  }
+  if (upper != kSentinel && upper == end) {
+    if (arena->rover == upper) arena->rover = node;
+    SetNodeNext(arena, node, NodeNext(arena, upper));
+    SetNodeSize(arena, node, NodeSize(arena, node) + NodeSize(arena, upper));
+  }
+  arena->freeBytes += size;
+  return true;
+}
+
+void Release(void* block, uint32_t size, void* entryFrame) {
+  if (!heapLockHook()) {
+    RaiseHeapError(ExcepThreads, 0, entryFrame);
+    return;
+  }
+  // A size of 0 is one too large for any block.
+  HeapArena* arena = ArenaHolding(block);
+  bool released = arena != nullptr && size != 0 &&
+                  ReleaseIn(arena, static_cast<uint32_t>(static_cast<char*>(block) - ArenaBase(arena)), size);
+  heapUnlockHook();
+  if (!released) RaiseHeapError(ExcepPointer, 0, entryFrame);
+}
+
+}  // namespace
+
+void HeapFree(void* block, int32_t size) {
+  uint32_t normalized = NormalizeHeapSize(size);
+  if (normalized == 0) {
+    RaiseHeapError(ExcepPointer, 0, __builtin_frame_address(0));
+    return;
+  }
+  Release(block, normalized, __builtin_frame_address(0));
+}
+
+void HeapFreeExact(void* block, uint32_t size) {
+  Release(block, NormalizeExactHeapSize(size), __builtin_frame_address(0));
+}
+
+}  // namespace rt

@@ -1,0 +1,86 @@
+#include "output/real_float.h"
+
+#include <cstring>
+
+#include "output/integer_output.h"
+#include "output/real_kit.h"
+#include "output/write_path.h"
+#include "output/write_statements.h"
+
+namespace rt {
+
+namespace {
+
+// Everything of the field except the fraction digits: sign, digit, point,
+// E, exponent sign and three exponent digits.
+constexpr int32_t kFloatFraming = 8;
+
+// Puts E, the exponent's sign and its digits, at least three.
+void PutExponent(FileRecord* file, int32_t exponent) {
+  uint8_t sign = '+';
+  if (exponent < 0) {
+    exponent = -exponent;
+    sign = '-';
+  }
+  uint8_t digits[10];
+  uint32_t count;
+  ConvertDigits(&count, digits, 10, static_cast<uint32_t>(exponent));
+  PutChar(file, 'E');
+  PutChar(file, sign);
+  WriteRepeated(file, 3 - static_cast<int32_t>(count), '0');
+  WriteBytes(file, count, digits);
+}
+
+}  // namespace
+
+void WriteRealFloat(FileRecord* file, int32_t width, double value) {
+  uint8_t sign = ' ';
+  CheckWidth(file, &width);
+  if (width < kMinFloatWidth) width = kMinFloatWidth;
+  if (IsNotFinite(&value)) {
+    WriteRepeated(file, width, '?');
+    return;
+  }
+  int32_t fractionDigits = width - kFloatFraming;
+  if (value < 0.0) {  // not a negative zero: it is written with a space
+    value = -value;
+    sign = '-';
+  }
+  uint8_t area[kDigitAreaSize];
+  int32_t significant;  // digits in the area
+  int32_t exponent;
+  if (value < kSmallestPositiveDouble) {
+    significant = fractionDigits + 1 < kDigitAreaSize ? fractionDigits + 1 : kDigitAreaSize;
+    std::memset(area, '0', static_cast<size_t>(significant));
+    exponent = 0;
+  } else {
+    exponent = DecimalExponent(value) - 1;
+    double divisor;
+    if (value < kScaleBeforeDivision) {
+      value = static_cast<double>(value * 100.0L);
+      divisor = static_cast<double>(PowerOfTen(exponent + 2));
+    } else {
+      divisor = static_cast<double>(PowerOfTen(exponent));
+    }
+    double rounding = static_cast<double>(HalfUnitInLastDigit(fractionDigits));
+    value = static_cast<double>(value / static_cast<long double>(divisor) + rounding);
+    if (value >= 10.0) {  // the rounding carried into a new digit
+      value = static_cast<double>(value / 10.0L);
+      ++exponent;
+    } else if (value < 1.0) {
+      // The divisor, a rounded power of ten, came out above a value that is
+      // at least the exact power: the quotient is 1.
+      value = 1.0;
+    }
+    significant = kConvertedDigits;
+    DecimalDigits(area, value);
+  }
+  PutChar(file, sign);
+  PutChar(file, area[0]);
+  PutChar(file, '.');
+  WriteBytes(file, static_cast<uint32_t>(significant - 1 < fractionDigits ? significant - 1 : fractionDigits),
+             area + 1);
+  PutExponent(file, exponent);
+}
+
+}  // namespace rt

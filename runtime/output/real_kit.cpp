@@ -1,0 +1,99 @@
+#include "output/real_kit.h"
+
+#include "output/real_exact_power.h"
+
+namespace rt {
+
+const double kPositivePowersOfTen[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
+const double kNegativePowersOfTen[9] = {1e-1, 1e-2, 1e-4, 1e-8, 1e-16, 1e-32, 1e-64, 1e-128, 1e-256};
+
+namespace {
+
+// How far a value may lie from the extended approximation of a power of ten
+// and still be compared with the approximation instead of the power: nine
+// table entries off by up to 2^-53 each and a dozen extended roundings stay
+// below 2^-49; 2^-44 leaves a wide margin.
+constexpr long double kApproximationBand = 0x1p-44L;
+
+bool NearPower(double x, long double power) {
+  long double distance = x - power;
+  if (distance < 0) distance = -distance;
+  return distance <= power * kApproximationBand;
+}
+
+constexpr long double kLog10Of2 = 0.301029995663981195213738894724493026768189881462108541310L;
+
+// The binary exponent e of x = s * 2^e, 1 <= s < 2 (subnormals included).
+int32_t BinaryExponent(double x) {
+  uint64_t bits = std::bit_cast<uint64_t>(x);
+  int32_t biased = static_cast<int32_t>(bits >> 52 & 0x7FF);
+  if (biased != 0) return biased - 1023;
+  return 63 - std::countl_zero(bits & 0x000FFFFFFFFFFFFF) - 1074;
+}
+
+}  // namespace
+
+bool IsNotFinite(const double* value) {
+  uint32_t high = static_cast<uint32_t>(std::bit_cast<uint64_t>(*value) >> 32);
+  return (high & 0x7FF00000) == 0x7FF00000;
+}
+
+long double PowerOfTen(int32_t n) {
+  long double power = 1.0L;
+  if (n == 0) return power;
+  const double* table = n > 0 ? kPositivePowersOfTen : kNegativePowersOfTen;
+  uint32_t magnitude = n > 0 ? static_cast<uint32_t>(n) : 0u - static_cast<uint32_t>(n);
+  if (magnitude > kLargestPowerOfTen) magnitude = kLargestPowerOfTen;
+  for (int bit = 0; bit < 9; ++bit)
+    if (magnitude & (1u << bit)) power *= table[bit];
+  return power;
+}
+
+void ScaleByPowerOfTen(int32_t n, double* value) {
+  if (n != 0) *value = static_cast<double>(*value * PowerOfTen(n));
+}
+
+int32_t DecimalExponent(double x) {
+  // The estimate e * log10(2), rounded to nearest by the unit.
+  long double estimate = BinaryExponent(x) * kLog10Of2;
+  int32_t k;
+  asm("fistpl %0" : "=m"(k) : "t"(estimate) : "st");
+  // Step to 10^(k-1) <= x < 10^k by factors of 10.
+  constexpr int32_t kTen = 10;
+  long double power = PowerOfTen(k - 1);  // 10^(k-1)
+  while (power > x) {
+    power /= kTen;
+    --k;
+  }
+  while (power * kTen <= x) {
+    power *= kTen;
+    ++k;
+  }
+  // Next to a power of ten the approximations may be on the wrong side of
+  // x: there the integer comparison decides.
+  if (NearPower(x, power)) {
+    if (!PowerOfTenAtMost(k - 1, x)) --k;
+  } else if (NearPower(x, power * kTen)) {
+    if (PowerOfTenAtMost(k, x)) ++k;
+  }
+  return k;
+}
+
+void DecimalDigits(uint8_t* area, double x) {
+  long double scaled = x * PowerOfTen(kConvertedDigits - 1);
+  struct {
+    uint8_t bytes[10];  // 18 BCD digits, least significant byte first, then the sign
+  } packed;
+  asm("fbstp %0" : "=m"(packed) : "t"(scaled) : "st");
+  for (int i = 0; i < 9; ++i) {
+    area[2 * i] = static_cast<uint8_t>('0' + (packed.bytes[8 - i] >> 4));
+    area[2 * i + 1] = static_cast<uint8_t>('0' + (packed.bytes[8 - i] & 0x0F));
+  }
+}
+
+long double HalfUnitInLastDigit(int32_t digits) {
+  if (digits > kLargestPowerOfTen) return 0.0L;
+  return 0.5L * PowerOfTen(-digits);
+}
+
+}  // namespace rt

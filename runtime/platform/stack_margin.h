@@ -1,0 +1,26 @@
+// The kernel cannot grow a stack through its guard page: a system call whose
+// buffer, or whose library routine's frame, lies in the guard page fails with
+// EFAULT instead.  Every service of the layer therefore first grows the
+// program's stack through its guard page to a margin below the stack
+// pointer, as touching those pages would.  The margin never takes the
+// stack's last pages, which are kept for reporting its exhaustion.
+#pragma once
+
+#include "platform/memory_map.h"
+#include "platform/os_services.h"
+#include "platform/thread_info.h"
+
+namespace rt {
+
+inline constexpr unsigned kSystemCallStackPages = 3;
+inline constexpr unsigned kStackPagesKeptForExhaustion = 8;
+
+[[gnu::always_inline]] inline void PrepareStackForSystemCall() {
+  const ThreadInfo& info = CurrentThreadInfo();
+  char* sp = CurrentStackPointer();
+  if (sp <= info.stackLower || sp > info.stackUpper) return;  // not the program's own stack
+  CommitThroughGuard(sp - kSystemCallStackPages * kPageSize, sp,
+                     info.stackLower + kStackPagesKeptForExhaustion * kPageSize);
+}
+
+}  // namespace rt

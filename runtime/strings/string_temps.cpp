@@ -1,0 +1,52 @@
+#include "strings/string_temps.h"
+
+#include "exceptions/raise.h"
+#include "strings/string_layouts.h"
+#include "strings/temp_stack.h"
+
+namespace rt {
+
+namespace {
+
+constexpr uint32_t kZeroGroup = 4;
+
+void PushCharsAt(const void* characters, uint32_t length, CodeAddress where) {
+  if (length > kMaxDescriptorCount) {
+    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length), where);
+    length = kMaxDescriptorCount;
+  }
+  // The area: (L + 1) rounded down to a multiple of 4, then one group of
+  // zero bytes, which holds the two bytes after the characters.
+  uint32_t rest = (length + 1) & ~3u;
+  uint8_t* at = ReserveTempBytes(4 + rest + kZeroGroup, where);
+  uint8_t* area = at + 4;
+  __builtin_memset(area + rest, 0, kZeroGroup);
+  StoreDescriptor(at, length | (rest + kZeroGroup) << 16);
+  __builtin_memmove(area, characters, length);
+  if (length > 0) area[length] = 0;
+}
+
+uint32_t ReleaseTop() {
+  uint32_t descriptor = LoadDescriptor(tempStack.top);
+  ReleaseTempBytes(4 + DescriptorArea(descriptor));
+  return descriptor;
+}
+
+}  // namespace
+
+void PushChars(const void* characters, uint32_t length) {
+  PushCharsAt(characters, length, CompiledCallSite(__builtin_frame_address(0)));
+}
+
+void PushShortString(const uint8_t* shortString) {
+  PushCharsAt(shortString + 1, shortString[0], CompiledCallSite(__builtin_frame_address(0)));
+}
+
+uint32_t DropTemp() { return DescriptorCount(ReleaseTop()); }
+
+uint8_t PopToChar() {
+  uint8_t first = tempStack.top[4];
+  return DescriptorCount(ReleaseTop()) == 0 ? kBlank : first;
+}
+
+}  // namespace rt

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "exceptions/runtime_flags.h"
+#include "exceptions/unwind_hook.h"
+#include "files/file_lifecycle.h"
+#include "files/file_list.h"
+#include "memory/heap.h"
+#include "output/write_path.h"
+#include "strings/heap_string.h"
+#include "strings/new_string.h"
+#include "strings/string_layouts.h"
+#include "support/process.h"
+#include "support/program_stack.h"
+
+namespace {
+
+std::string Name(const uint8_t* first) {
+  return first ? std::string(reinterpret_cast<const char*>(first), rt::HeapStringLength(first)) : "<none>";
+}
+
+int ListLength() {
+  int n = 0;
+  for (rt::FileRecord* f = rt::FirstOpenFile(); f != nullptr; f = rt::NextOpenFile(f)) ++n;
+  return n;
+}
+
+// Runs the body on a program stack with a fresh heap.
+template <class F>
+void WithHeap(F&& body) {
+  test::OnProgramStack([&] {
+    rt::HeapInit();
+    body();
+  });
+}
+
+TEST(StandardFiles, OutputIsOpenedOnceWithItsFields) {
+  WithHeap([] {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    dup2(fds[1], 1);  // a redirected standard output
+    rt::OpenStandardOutputOnce();
+    rt::OpenStandardOutputOnce();
+    EXPECT_EQ(ListLength(), 1);
+    const rt::FileRecord& out = rt::standardOutput;
+    EXPECT_EQ(out.kind, rt::kFileText);
+    EXPECT_EQ(out.mode, rt::kModeWrite);
+    EXPECT_EQ(out.flags, rt::FlagStandard);
+    EXPECT_EQ(out.handle, 1);
+    EXPECT_EQ(out.atEof, 1);
+    EXPECT_EQ(out.endOfLine, 1);
+    EXPECT_EQ(out.bufferSize, 128u);
+    EXPECT_EQ(out.remaining, 128);
+    EXPECT_EQ(out.cursor, out.buffer);
+    EXPECT_NE(out.buffer, nullptr);
+    EXPECT_EQ(out.current, ' ');
+    EXPECT_EQ(Name(out.name), "StandardOutput");
+    EXPECT_EQ(rt::HeapStringCapacity(out.name), 14u);
+    EXPECT_TRUE(rt::StandardFilesRedirected());
+    EXPECT_NE(rt::RuntimeFlags & rt::kStandardOutputOpened, 0u);
+    EXPECT_EQ(rt::UnwindHook, rt::ReleaseFilesInRange);
+  });
+}
+
+TEST(StandardFiles, ATerminalIsACharacterDeviceAndNotRedirected) {
+  WithHeap([] {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    dup2(slave, 1);
+    rt::OpenStandardOutputOnce();
+    EXPECT_EQ(rt::standardOutput.flags, rt::FlagStandard | rt::FlagCharDevice);
+    EXPECT_FALSE(rt::StandardFilesRedirected());
+  });
+}
+
+TEST(StandardFiles, InputHalf) {
+  WithHeap([] {
+    rt::FileRecord input{};
+    rt::OpenStandardFile(false, &input);
+    EXPECT_EQ(input.mode, rt::kModeRead);
+    EXPECT_EQ(input.handle, 0);
+    EXPECT_EQ(input.getPending, 1);
+    EXPECT_EQ(input.remaining, 1);
+    EXPECT_EQ(input.atEof, 0);
+    EXPECT_EQ(Name(input.name), "StandardInput");
+    EXPECT_EQ(rt::HeapStringCapacity(input.name), 14u);
+    EXPECT_TRUE(rt::IsFileListed(&input));
+    rt::UnlistFile(&input);
+  });
+}
+
+// A text record open for writing on a pipe, listed, with its own buffer.
+struct PipeFile {
+  rt::FileRecord record{};
+  int fds[2];
+  PipeFile() {
+    if (pipe(fds) != 0) return;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    rt::InitFileRecord(rt::kFileText, &record);
+    record.mode = rt::kModeWrite;
+    record.handle = fds[1];
+    rt::AllocateFileBuffer(&record);
+    record.cursor = record.buffer;
+    record.remaining = static_cast<int32_t>(record.bufferSize);
+    record.endOfLine = 1;
+  }
+  std::string Drain() {
+    std::string out;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<size_t>(n));
+    return out;
+  }
+};
+
+TEST(CloseFile, CompletesTheLineFlushesAndClosesTheHandle) {
+  WithHeap([] {
+    PipeFile file;
+    rt::WriteBytes(&file.record, 3, "abc");
+    file.record.endOfLine = 0;
+    rt::CloseFile(&file.record);
+    EXPECT_EQ(file.Drain(), "abc\r\n");
+    EXPECT_EQ(file.record.handle, -1);
+    EXPECT_EQ(fcntl(file.fds[1], F_GETFD), -1);  // closed: it is above 2
+    EXPECT_EQ(file.record.kind, rt::kFileText);  // the record keeps its state
+    rt::CloseFile(&file.record);                 // handle -1: nothing at all
+    EXPECT_EQ(file.Drain(), "");
+  });
+}
+
+TEST(ReleaseFile, UnlistedRecordIsNotEvenClosed) {
+  WithHeap([] {
+    PipeFile file;
+    rt::WriteBytes(&file.record, 2, "xy");
+    rt::FileRecord copy = file.record;
+    rt::UnlistFile(&file.record);
+    EXPECT_EQ(file.record.kind, rt::kFileUndefined);
+    file.record = copy;
+    rt::ReleaseFile(&file.record);
+    EXPECT_EQ(file.record.handle, file.fds[1]);
+    EXPECT_EQ(file.Drain(), "");
+    rt::UnlistFile(&file.record);  // not listed: the kind stays
+    EXPECT_EQ(file.record.kind, rt::kFileText);
+  });
+}
+
+TEST(CloseAllFiles, ReleasesNewestFirst) {
+  WithHeap([] {
+    PipeFile older, newer;
+    rt::WriteBytes(&older.record, 1, "o");
+    rt::WriteBytes(&newer.record, 1, "n");
+    rt::CloseAllFiles();
+    EXPECT_EQ(rt::FirstOpenFile(), nullptr);
+    EXPECT_EQ(older.Drain(), "o");
+    EXPECT_EQ(newer.Drain(), "n");
+    EXPECT_EQ(older.record.kind, rt::kFileUndefined);
+  });
+}
+
+TEST(ReleaseFilesInRange, ReleasesExactlyTheRecordsInTheRange) {
+  WithHeap([] {
+    static PipeFile first, second, third;
+    rt::FileRecord* records[] = {&first.record, &second.record, &third.record};
+    char* lowest = reinterpret_cast<char*>(records[0]);
+    char* highest = lowest;
+    for (rt::FileRecord* r : records) {
+      lowest = std::min(lowest, reinterpret_cast<char*>(r));
+      highest = std::max(highest, reinterpret_cast<char*>(r));
+    }
+    // The range from the lowest record up to the highest (not included).
+    rt::ReleaseFilesInRange(static_cast<uint32_t>(highest - lowest), lowest);
+    for (rt::FileRecord* r : records) {
+      bool inside = reinterpret_cast<char*>(r) < highest;
+      EXPECT_EQ(rt::IsFileListed(r), !inside);
+      EXPECT_EQ(r->buffer == nullptr, inside);
+      EXPECT_EQ(r->kind, inside ? rt::kFileUndefined : rt::kFileText);
+    }
+  });
+}
+
+// A record marked for deletion whose name is given as a HeapString.
+void ReleaseMarked(const std::string& path) {
+  rt::FileRecord record{};
+  rt::InitFileRecord(rt::kFileText, &record);
+  uint8_t* name = nullptr;
+  rt::NewHeapString(&name, static_cast<int32_t>(path.size()), 0);
+  rt::StoreBoundedString(name, static_cast<uint32_t>(path.size()), path.data(), static_cast<uint32_t>(path.size()));
+  record.name = name;
+  record.flags |= rt::FlagDeleteOnClose;
+  rt::ReleaseFile(&record);
+  EXPECT_EQ(record.name, nullptr);
+  EXPECT_EQ(record.flags, 0);
+  rt::UnlistFile(&record);
+}
+
+TEST(ReleaseFile, DeletesAMarkedFileByItsWholeName) {
+  WithHeap([] {
+    char dir[] = "/tmp/kzrt-delete-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string base = dir;
+    std::string shortPath = base + "/short";
+    close(open(shortPath.c_str(), O_CREAT | O_WRONLY, 0600));
+    ReleaseMarked(shortPath);
+    EXPECT_NE(access(shortPath.c_str(), F_OK), 0);
+
+    // A name longer than 254 characters whose first 254 name another file:
+    // that file must survive.
+    std::string sub = base + "/" + std::string(200, 'a');
+    mkdir(sub.c_str(), 0700);
+    std::string longPath = sub + "/" + std::string(254 - sub.size() - 1 + 30, 'b');
+    std::string cutPath = longPath.substr(0, 254);
+    close(open(longPath.c_str(), O_CREAT | O_WRONLY, 0600));
+    close(open(cutPath.c_str(), O_CREAT | O_WRONLY, 0600));
+    ReleaseMarked(longPath);
+    EXPECT_NE(access(longPath.c_str(), F_OK), 0);
+    EXPECT_EQ(access(cutPath.c_str(), F_OK), 0);
+    unlink(cutPath.c_str());
+    rmdir(sub.c_str());
+    rmdir(dir);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CloseAllFiles, AFailedFlushWhoseReportEndsTheProgramDoesNotRecloseTheFile) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("close_failure")});
+  EXPECT_EQ(r.exitCode, 0);  // the report's Halt(0)
+  EXPECT_EQ(r.output, "ok\r\n");  // the older standard output is still closed
+  // One report, naming the file.
+  EXPECT_EQ(r.error,
+            "Unhandled exception ExcepOSFailure (code 64), qualifier ExcepNoQualifier (0), severity 0, "
+            "text broken\r\n");
+}
+
+}  // namespace

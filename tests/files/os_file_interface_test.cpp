@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "exceptions/thread_block.h"
+#include "files/os_file_interface.h"
+#include "support/program_stack.h"
+
+namespace {
+
+// A scratch file with some bytes, removed afterwards.
+struct ScratchFile {
+  std::string path;
+  int fd;
+  explicit ScratchFile(const std::string& contents) {
+    char name[] = "/tmp/kzrt-files-XXXXXX";
+    fd = mkstemp(name);
+    path = name;
+    if (!contents.empty() && write(fd, contents.data(), contents.size()) < 0) fd = -1;
+  }
+  ~ScratchFile() {
+    close(fd);
+    unlink(path.c_str());
+  }
+};
+
+TEST(OsFileInterface, CloseHandleKeepsTheFirstTwoHandles) {
+  test::OnProgramStack([] {
+    rt::SetLastOSResult(77);
+    EXPECT_FALSE(rt::CloseHandle(0));
+    EXPECT_FALSE(rt::CloseHandle(1));
+    EXPECT_EQ(rt::GetLastOSResult(), 77u);
+    EXPECT_TRUE(rt::CloseHandle(-1));  // passed on, and refused
+    EXPECT_NE(rt::GetLastOSResult(), 0u);
+    int fd = dup(2);
+    EXPECT_FALSE(rt::CloseHandle(fd));
+    EXPECT_EQ(rt::GetLastOSResult(), 0u);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  });
+}
+
+TEST(OsFileInterface, HandleTypeWords) {
+  test::OnProgramStack([] {
+    ScratchFile file("x");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int null = open("/dev/null", O_WRONLY);
+    int zero = open("/dev/zero", O_RDONLY);
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct Case {
+      const char* name;
+      int fd;
+      uint16_t word;
+    } cases[] = {{"file", file.fd, 0},     {"pipe", fds[0], 0},       {"null", null, 0x90},
+                 {"other device", zero, 0x80}, {"terminal", slave, 0xE0}, {"invalid", 9999, 0x200}};
+    for (const Case& c : cases) {
+      uint16_t word = 0xFFFF;
+      rt::QueryHandleType(c.fd, &word);
+      EXPECT_EQ(word, c.word) << c.name;
+      EXPECT_EQ(rt::GetLastOSResult() != 0, c.word == 0x200) << c.name;
+    }
+  });
+}
+
+TEST(OsFileInterface, ReadSeekAndDuplicate) {
+  test::OnProgramStack([] {
+    ScratchFile file("hello");
+    EXPECT_EQ(rt::SeekFile(file.fd, 2, 0), 5);  // the size
+    EXPECT_EQ(rt::SeekFile(file.fd, 0, 1), 1);
+    char buffer[8];
+    rt::SetLastOSResult(55);
+    EXPECT_EQ(rt::OsRead(file.fd, buffer, 8), 4);
+    EXPECT_EQ(rt::OsRead(file.fd, buffer, 8), 0);  // the end of the file
+    EXPECT_EQ(rt::OsRead(9999, buffer, 8), -1);
+    EXPECT_EQ(rt::GetLastOSResult(), 55u);  // reads do not record
+    EXPECT_EQ(rt::SeekFile(9999, 0, 0), -1);
+    int copy = rt::DuplicateHandle(file.fd);
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(rt::SeekFile(copy, 1, 0), 5);  // shares the position
+    EXPECT_FALSE(rt::DuplicateHandleTo(file.fd, 200));
+    EXPECT_EQ(rt::SeekFile(200, 0, 3), 3);
+    close(copy);
+    close(200);
+  });
+}
+
+TEST(OsFileInterface, DeleteAndMove) {
+  test::OnProgramStack([] {
+    ScratchFile a("a");
+    ScratchFile b("b");
+    std::string moved = a.path + ".moved";
+    EXPECT_TRUE(rt::MoveFile(a.path.c_str(), b.path.c_str()));  // the target exists: not replaced
+    EXPECT_FALSE(rt::MoveFile(a.path.c_str(), moved.c_str()));
+    EXPECT_EQ(access(a.path.c_str(), F_OK), -1);
+    EXPECT_FALSE(rt::DeleteFile(moved.c_str()));
+    EXPECT_TRUE(rt::DeleteFile(moved.c_str()));
+    EXPECT_NE(rt::GetLastOSResult(), 0u);
+  });
+}
+
+TEST(OsFileInterface, LockRangeWaitsForTheTimeoutThenFails) {
+  test::OnProgramStack([] {
+    ScratchFile file("0123456789");
+    pid_t child = fork();
+    if (child == 0) {
+      int fd = open(file.path.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_start = 2;
+      lock.l_len = 4;
+      fcntl(fd, F_OFD_SETLK, &lock);
+      sleep(8);
+      _exit(0);
+    }
+    usleep(300000);
+    int fd = open(file.path.c_str(), O_RDWR);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rt::LockRange(fd, 0, 3));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 4.9);
+    EXPECT_LT(waited, 7.0);
+    EXPECT_FALSE(rt::LockRange(fd, 6, 4));  // no conflict
+    EXPECT_FALSE(rt::UnlockRange(fd, 6, 4));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(rt::LockRange(fd, 0, 3));
+    close(fd);
+  });
+}
+
+}  // namespace

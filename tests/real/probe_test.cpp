@@ -1,0 +1,70 @@
+// rtprobe real: values from the standard input, one result line each,
+// through the standard output's write path.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+struct ProbeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string output;
+};
+
+class RealProbe : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(RealProbe, PrintsOneLinePerValue) {
+  const ProbeCase& c = GetParam();
+  std::vector<std::string> argv = {test::BinPath("rtprobe"), "real"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  test::ProcessOptions options;
+  options.input = c.input;
+  test::ProcessResult r = test::RunProcess(argv, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealProbe,
+    testing::Values(
+        ProbeCase{"Float",
+                  {"float", "14"},
+                  "2.5\n-0.001234\n0.0\n-0.0\n0x0000000000000001\n",
+                  "[ 2.500000E+000]\r\n[-1.234000E-003]\r\n[ 0.000000E+000]\r\n[ 0.000000E+000]\r\n"
+                  "[ 5.000000E-324]\r\n"},
+        ProbeCase{"FloatNarrow", {"float", "5"}, "9.9999999\n0x7FF8000000000000\n", "[ 1.0E+001]\r\n[?????????]\r\n"},
+        ProbeCase{"Fixed", {"fixed", "8", "2"}, "3.14159\n-0.5\n", "[    3.14]\r\n[   -0.50]\r\n"},
+        ProbeCase{"FixedWidthZero",
+                  {"fixed", "0", "0"},
+                  "0.5\n99.5\n1e20\n0xFFF0000000000000\n",
+                  "[1.]\r\n[100.]\r\n[100000000000000000000.]\r\n[?]\r\n"},
+        // Blank lines are passed over; CR LF, blanks around a value and a
+        // last line without its end are accepted; what is not a value is said.
+        ProbeCase{"LinesAndNonValues",
+                  {"fixed", "0", "3"},
+                  "\n  0.05 \r\n\r\n1,5\n0x123\n.5e1\n-.25\n1e\n7",
+                  "[0.050]\r\ninvalid 1,5\r\ninvalid 0x123\r\n[5.000]\r\n[-0.250]\r\ninvalid 1e\r\n[7.000]\r\n"},
+        ProbeCase{"LongResult",
+                  {"fixed", "2000", "1"},
+                  "1.5\n",
+                  "[" + std::string(1997, ' ') + "1.5]\r\n"}),
+    [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+
+TEST(RealProbe, WrongArgumentsGiveTheUsage) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"real"}, {"real", "float"},
+                                             {"real", "fixed", "3"}, {"real", "sci", "3"}}) {
+    arguments.insert(arguments.begin(), test::BinPath("rtprobe"));
+    test::ProcessResult r = test::RunProcess(arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.output, "usage: rtprobe real float WIDTH | rtprobe real fixed WIDTH FD\r\n");
+  }
+}
+
+}  // namespace
