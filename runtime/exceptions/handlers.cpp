@@ -42,6 +42,9 @@ void OfferToHandlers(ExceptionRecord* record, ProcedureFrame* start, const void*
     if (!HandlerListIsValid(frame, signallingLevel)) continue;
     for (HandlerRecord* handler = frame->handlerList; handler != kEmptyHandlerList;
          handler = handler->next) {
+      // A handler whose body is running does not take the exceptions raised
+      // there: they go to the handlers outside it, or to the report.
+      if (handler->taken != nullptr) continue;
       DispatchContext context{record, handler, frame};
       handler->dispatch(&context);
     }

@@ -29,7 +29,7 @@ struct HandlerRecord {
   DispatchCode dispatch;
   JumpBuffer body;        // where the handler body starts
   TempMark tempPosition;  // the temporary stack when the record was pushed
-  ExceptionRecord* taken;  // the exception that the body handles
+  ExceptionRecord* taken;  // the exception that the body handles; null until one is taken
 };
 
 inline constexpr int kMaxHandlerLinks = 20;

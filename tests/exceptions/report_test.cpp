@@ -1,17 +1,163 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "support/process.h"
+#include "support/report_text.h"
 
 namespace {
 
-TEST(InterimReport, OneLineOnStandardErrorThenTheProgramEnds) {
-  test::ProcessResult r = test::RunProcess({test::BinPath("unhandled"), "39", "0", "0"});
+std::string Masked(const std::string& report) { return test::MaskAddresses(report); }
+
+std::vector<std::string> Args(std::initializer_list<const char*> rest) {
+  std::vector<std::string> args = {test::BinPath("unhandled")};
+  for (const char* a : rest) args.emplace_back(a);
+  return args;
+}
+
+struct ReportCase {
+  const char* name;
+  std::vector<std::string> args;  // after "unhandled raise"
+  std::string report;
+};
+
+class ReportTest : public testing::TestWithParam<ReportCase> {};
+
+// Standard output is a pipe: the report does not ask, the program ends with
+// exit code 0 and its exit procedures do not run.
+TEST_P(ReportTest, LinesByteForByte) {
+  const ReportCase& c = GetParam();
+  std::vector<std::string> args = {test::BinPath("unhandled"), "raise"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  test::ProcessResult r = test::RunProcess(args);
   EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Masked(r.error), c.report);
   EXPECT_EQ(r.output, "");
-  EXPECT_EQ(r.error, "Unhandled exception ExcepTotalWidth (code 39), qualifier ExcepNoQualifier (0), severity 0\r\n");
-  r = test::RunProcess({test::BinPath("unhandled"), "61", "49", "1"});
-  EXPECT_EQ(r.error,
-            "Unhandled exception ExcepAccessViolation (code 61), qualifier ExcepNilAccess (49), severity 1\r\n");
+}
+
+const std::string kHeader = "\r\nException detected at\r\n  address ########\r\n";
+const std::string kMainBodyTraceback = "Traceback: \r\n  address ########\r\n";
+
+std::string Repeat(const std::string& line, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += line;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReportTest,
+    testing::Values(
+        ReportCase{"LanguageWithInformation",
+                   {"15", "0", "0", "7", "-", "1", "0"},
+                   kHeader + "ExcepKind: Language - Access - StringIndex\r\n  Info value: 7  (hex 00000007)\r\n" +
+                       kMainBodyTraceback},
+        ReportCase{"LanguageOtherCategory",
+                   {"60", "48", "0", "0", "must hold", "1", "0"},
+                   kHeader + "ExcepKind: Language - Other - LocalExtension\r\nQualifier: Assertion\r\n"
+                             "  Info string: must hold\r\n" + kMainBodyTraceback},
+        ReportCase{"SystemWithQualifier",
+                   {"61", "49", "1", "8", "-", "1", "0"},
+                   kHeader + "ExcepKind: System - AccessViolation\r\nQualifier: NilAccess\r\n"
+                             "  Info value: 8  (hex 00000008)\r\n" + kMainBodyTraceback},
+        ReportCase{"UserWithTextAndNegativeValue",
+                   {"3", "0", "0", "-1", "oops", "1", "0"},
+                   kHeader + "ExcepKind: User-defined\r\n  Info value: -1  (hex FFFFFFFF)\r\n"
+                             "  Info string: oops\r\n" + kMainBodyTraceback},
+        ReportCase{"NothingOptional", {"0", "0", "0", "0", "-", "1", "0"},
+                   kHeader + "ExcepKind: User-defined\r\n" + kMainBodyTraceback},
+        ReportCase{"TenCallersAtMost",
+                   {"3", "0", "0", "0", "-", "14", "0"},
+                   kHeader + "ExcepKind: User-defined\r\nTraceback: \r\n" + Repeat("  address ########\r\n", 10)},
+        ReportCase{"PositionRecords",
+                   {"39", "0", "0", "0", "-", "2", "1"},
+                   "\r\nException detected at\r\n  line    7 of module REPORTS  (in procedure Inner)\r\n"
+                   "ExcepKind: Language - Format - TotalWidth\r\nTraceback: \r\n"
+                   "  line    7 of module REPORTS  (in procedure Inner)\r\n"
+                   "  line    7 of module REPORTS  (in procedure MainBody)\r\n"},
+        // 15 + 238 characters fill the line; a longer text is cut so that
+        // the line still ends with CR LF.
+        ReportCase{"LongestText",
+                   {"3", "0", "0", "0", "+238", "1", "0"},
+                   kHeader + "ExcepKind: User-defined\r\n  Info string: " + std::string(238, 'x') + "\r\n" +
+                       kMainBodyTraceback},
+        ReportCase{"TooLongTextIsCut",
+                   {"3", "0", "0", "0", "+255", "1", "0"},
+                   kHeader + "ExcepKind: User-defined\r\n  Info string: " + std::string(238, 'x') + "\r\n" +
+                       kMainBodyTraceback}),
+    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+TEST(Report, NestedAndTermination) {
+  test::ProcessResult r = test::RunProcess(Args({"nested"}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Masked(r.error), "\r\nNested exception detected at\r\n  address ########\r\n"
+                             "ExcepKind: Language - Access - Pointer\r\n  Info value: 2  (hex 00000002)\r\n" +
+                                 kMainBodyTraceback);
+  r = test::RunProcess(Args({"termination"}));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Masked(r.error), "\r\nNested exception detected at\r\n  address ########\r\n"
+                             "ExcepKind: System - Termination\r\n  Info value: 3  (hex 00000003)\r\n" +
+                                 kMainBodyTraceback);
+}
+
+// The address is the offset of the raising call site in its image.
+TEST(Report, AddressesNameTheirPlaceWithAddr2line) {
+  test::ProcessResult r = test::RunProcess(Args({"raise", "3", "0", "0", "0", "-", "1", "0"}));
+  std::string address = test::FirstAddress(r.error);
+  ASSERT_FALSE(address.empty()) << r.error;
+  std::string command = "addr2line -f -C -e " + test::BinPath("unhandled") + " 0x" + address;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char function[512] = {};
+  ASSERT_NE(fgets(function, sizeof function, pipe), nullptr);
+  pclose(pipe);
+  EXPECT_NE(std::string(function).find("Inner"), std::string::npos) << function;
+}
+
+// The decision on a console.
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string keys;
+  std::string tail;  // what the terminal shows after the report's lines
+};
+
+class DecisionTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(DecisionTest, OnAConsole) {
+  const AnswerCase& c = GetParam();
+  std::vector<std::string> args = {test::BinPath("unhandled")};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  test::TerminalResult r = test::RunInTerminal(args, c.keys.empty() ? "" : "continue? ", c.keys);
+  EXPECT_EQ(r.exitCode, 0);
+  std::string screen = Masked(r.screen);
+  std::string::size_type end = screen.rfind(kMainBodyTraceback);
+  ASSERT_NE(end, std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(end + kMainBodyTraceback.size()), c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DecisionTest,
+    testing::Values(
+        AnswerCase{"YesContinues", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "y",
+                   "Do you wish to continue? y\r\n\r\ncontinued\r\nexit procedure\r\n"},
+        AnswerCase{"OtherKeysThenYes", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "xy",
+                   "Do you wish to continue? y\r\n\r\ncontinued\r\nexit procedure\r\n"},
+        AnswerCase{"NoEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "n",
+                   "Do you wish to continue? n\r\n"},
+        AnswerCase{"CtrlCEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "\x03",
+                   "Do you wish to continue? \x03\r\n"},
+        AnswerCase{"SeverityOneEndsWithoutAsking", {"raise", "61", "0", "1", "16", "-", "1", "0"}, "", ""}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST(Decision, RedirectedStandardOutputEndsWithoutAsking) {
+  test::TerminalOptions options;
+  options.standardOutput = test::Output::File;
+  test::TerminalResult r = test::RunInTerminal(Args({"raise", "39", "0", "0", "-1", "-", "1", "0"}), options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.screen.find("continue?"), std::string::npos);
+  EXPECT_EQ(r.output, "");
 }
 
 }  // namespace

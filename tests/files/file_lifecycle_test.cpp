@@ -16,6 +16,7 @@
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
 #include "support/process.h"
+#include "support/report_text.h"
 #include "support/program_stack.h"
 
 namespace {
@@ -233,10 +234,10 @@ TEST(CloseAllFiles, AFailedFlushWhoseReportEndsTheProgramDoesNotRecloseTheFile) 
   test::ProcessResult r = test::RunProcess({test::BinPath("close_failure")});
   EXPECT_EQ(r.exitCode, 0);  // the report's Halt(0)
   EXPECT_EQ(r.output, "ok\r\n");  // the older standard output is still closed
-  // One report, naming the file.
-  EXPECT_EQ(r.error,
-            "Unhandled exception ExcepOSFailure (code 64), qualifier ExcepNoQualifier (0), severity 0, "
-            "text broken\r\n");
+  // One report, naming the file; it was raised outside every procedure.
+  EXPECT_EQ(test::MaskAddresses(r.error),
+            "\r\nException detected at\r\n  address ########\r\nExcepKind: System - OSFailure\r\n"
+            "  Info string: broken\r\n");
 }
 
 }  // namespace

@@ -31,10 +31,18 @@ TEST(Guardprog, WritesItsThreeLinesToATerminal) {
 TEST(Guardprog, AnotherInterfaceVersionOfGuardmodIsReported) {
   test::ProcessResult r = test::RunProcess({test::BinPath("guardprog_mismatch")});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.error.find("ExcepInitialization"), std::string::npos) << r.error;
-  EXPECT_NE(r.error.find("ExcepIncorrectVersion"), std::string::npos) << r.error;
-  EXPECT_NE(r.error.find("guardmod"), std::string::npos) << r.error;
-  EXPECT_EQ(r.output, "");  // the report ends the program before the main body
+  EXPECT_NE(r.error.find("ExcepKind: System - Initialization\r\nQualifier: IncorrectVersion\r\n"
+                          "  Info string: guardmod\r\n"),
+            std::string::npos)
+      << r.error;
+  EXPECT_EQ(r.output, "");  // redirected: the report ends the program before the main body
+}
+
+TEST(Guardprog, ContinuingAfterTheVersionReportRunsTheProgram) {
+  test::TerminalResult r = test::RunInTerminal({test::BinPath("guardprog_mismatch")}, "continue? ", "y");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.screen.find("Do you wish to continue? y\r\n\r\n" + kGuardprogOutput), std::string::npos)
+      << r.screen;
 }
 
 }  // namespace

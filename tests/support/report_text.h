@@ -1,0 +1,39 @@
+// Reading exception reports in tests: code addresses differ between builds,
+// so they are masked or picked out.
+#pragma once
+
+#include <cctype>
+#include <string>
+
+namespace test {
+
+// The position of the first "address " followed by eight upper-case
+// hexadecimal digits at or after `from`, or npos.
+inline std::string::size_type FindAddress(const std::string& text, std::string::size_type from = 0) {
+  static const std::string kWord = "address ";
+  for (auto at = text.find(kWord, from); at != std::string::npos; at = text.find(kWord, at + 1)) {
+    std::string::size_type digits = at + kWord.size();
+    bool hex = digits + 8 <= text.size();
+    for (std::string::size_type i = 0; hex && i < 8; ++i) {
+      char c = text[digits + i];
+      hex = std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+    }
+    if (hex) return at;
+  }
+  return std::string::npos;
+}
+
+// The report with every code address replaced by "########".
+inline std::string MaskAddresses(std::string text) {
+  for (auto at = FindAddress(text); at != std::string::npos; at = FindAddress(text, at + 1))
+    text.replace(at + 8, 8, "########");
+  return text;
+}
+
+// The digits of the first code address, or "".
+inline std::string FirstAddress(const std::string& text) {
+  auto at = FindAddress(text);
+  return at == std::string::npos ? "" : text.substr(at + 8, 8);
+}
+
+}  // namespace test
