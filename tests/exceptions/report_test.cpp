@@ -106,13 +106,15 @@ TEST(Report, AddressesNameTheirPlaceWithAddr2line) {
   test::ProcessResult r = test::RunProcess(Args({"raise", "3", "0", "0", "0", "-", "1", "0"}));
   std::string address = test::FirstAddress(r.error);
   ASSERT_FALSE(address.empty()) << r.error;
-  std::string command = "addr2line -f -C -e " + test::BinPath("unhandled") + " 0x" + address;
+  // With -i the inlined routines at the place are named too.
+  std::string command = "addr2line -f -C -i -e " + test::BinPath("unhandled") + " 0x" + address;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  char function[512] = {};
-  ASSERT_NE(fgets(function, sizeof function, pipe), nullptr);
+  std::string names;
+  char line[512];
+  while (fgets(line, sizeof line, pipe) != nullptr) names += line;
   pclose(pipe);
-  EXPECT_NE(std::string(function).find("Inner"), std::string::npos) << function;
+  EXPECT_NE(names.find("Inner"), std::string::npos) << names;
 }
 
 // The decision on a console.

@@ -8,6 +8,7 @@
 //   unhandled nested      a second exception raised in a handler body
 //   unhandled termination a third one, inside an inner handler's body
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,10 +59,13 @@ void MakeProcedureRecord(ProcedureRecord* record, const char* name) {
 }
 
 RT_PROCEDURE void Inner(int32_t depth);
+RT_PROCEDURE void MainBody();
 
 void MakePositionRecords() {
-  // Every address from Inner's start on lies on line 7.
-  auto start = reinterpret_cast<intptr_t>(&Inner) - reinterpret_cast<intptr_t>(&kModuleRecord);
+  // Every address of both procedures lies on line 7, wherever the compiler
+  // placed them.
+  intptr_t lowest = std::min(reinterpret_cast<intptr_t>(&Inner), reinterpret_cast<intptr_t>(&MainBody));
+  auto start = lowest - reinterpret_cast<intptr_t>(&kModuleRecord);
   lineTable[0] = (static_cast<uint32_t>(start & 0xFFFF) << 16) | 7;
   lineTable[1] = (0x7FFFu << 16) | 9;
   MakeProcedureRecord(&innerRecord, "Inner");

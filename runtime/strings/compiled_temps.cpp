@@ -1,0 +1,10 @@
+#include "strings/compiled_temps.h"
+
+namespace rt {
+
+void PushTempWord(uint32_t word) {
+  uint8_t* at = ReserveTempBytes(4, CompiledCallSite(__builtin_frame_address(0)));
+  __builtin_memcpy(at, &word, sizeof word);
+}
+
+}  // namespace rt
