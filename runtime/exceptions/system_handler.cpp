@@ -1,19 +1,196 @@
-// The runtime's operating-system exception handler.
+// The runtime's operating-system exception handler.  Each processor fault
+// that the system reports becomes an exception record with its code,
+// qualifier and information; the fix-up that lets the interrupted code go on
+// is applied to the saved context; and the context is rewritten so that the
+// thread, on leaving the system's dispatch, enters ResumeAfterSystemException
+// at the faulting instruction and signals the record there as if that
+// instruction had raised it.
 
 #include "exceptions/system_handler.h"
 
-#include "exceptions/thread_block.h"
+#include <cstddef>
+
+#include "exceptions/arithmetic_checks.h"
+#include "exceptions/exception_codes.h"
+#include "exceptions/raise.h"
+#include "lifecycle/program_entry.h"
+#include "platform/division_fixup.h"
+#include "platform/os_services.h"
+#include "platform/process.h"
 
 namespace rt {
+
+// The resume code reads these fields.
+static_assert(offsetof(ExceptionRecord, address) == 8);
+static_assert(offsetof(ExceptionRecord, frame) == 16);
+
+namespace {
+
+constexpr uint32_t kRequiredGroups = CONTEXT_CONTROL | CONTEXT_INTEGER;
+constexpr uintptr_t kNilAccessLimit = 4096;
+constexpr uint32_t kOverflowTrapLength = 1;
+
+struct Translation {
+  ExceptionCode code;
+  uint16_t qualifierWord;
+  int32_t information;
+  void* lineToRelease;  // the stack line of a stack overflow
+};
+
+enum class Outcome { Translated, PassOn, NotListed };
+
+int32_t Low32(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// The checked register of the bound instruction, in ModRM order.
+int32_t BoundRegister(const ContextRecord& context, uint8_t index) {
+  switch (index) {
+    case 0: return Low32(context.rax);
+    case 1: return Low32(context.rcx);
+    case 2: return Low32(context.rdx);
+    case 3: return Low32(context.rbx);
+    case 6: return Low32(context.rsi);
+    case 7: return Low32(context.rdi);
+    default: return 0;  // ESP and EBP are not reported
+  }
+}
+
+// The bound instruction (one-byte opcode, ModRM, no prefixes): the checked
+// register and the length to skip.
+Translation BoundTrap(ContextRecord* context) {
+  const auto* code = reinterpret_cast<const uint8_t*>(context->rip);
+  uint8_t modrm = code[1];
+  uint8_t reg = (modrm >> 3) & 7, mod = modrm >> 6, rm = modrm & 7;
+  uint64_t length = 2;
+  if (rm == 4 && mod != 3) length += 1;
+  if (mod == 0 && rm == 5) length += 4;
+  if (mod == 1) length += 1;
+  if (mod == 2) length += 4;
+  context->rip += length;
+  RangeCheckReport kind = RangeCheckFor(currentFrame != nullptr ? currentFrame->marker : 0);
+  return {kind.code, QualifierWord(kind.qualifier, 0), BoundRegister(*context, reg), nullptr};
+}
+
+Outcome TranslateFault(const ExceptionReportRecord* report, ContextRecord* context, Translation* t) {
+  switch (report->number) {
+    case XCPT_ACCESS_VIOLATION: {
+      uintptr_t kind = report->parameters[0], address = report->parameters[1];
+      bool nil = (kind == XCPT_READ_ACCESS || kind == XCPT_WRITE_ACCESS) && address < kNilAccessLimit;
+      *t = {ExcepAccessViolation, QualifierWord(nil ? ExcepNilAccess : ExcepNoQualifier, 1), Low32(address),
+            nullptr};
+      return Outcome::Translated;
+    }
+    case XCPT_INTEGER_DIVIDE_BY_ZERO:
+      // Continued, the division gives the dividend and remainder 0.  An
+      // instruction that is not a division cannot be completed: it is
+      // reported as fatal rather than run again.
+      *t = {ExcepIllegalValue, QualifierWord(ExcepDivZero, CompleteDivisionByOne(context) ? 0 : 1), 0,
+            nullptr};
+      return Outcome::Translated;
+    case XCPT_INTEGER_OVERFLOW:
+      context->rip += kOverflowTrapLength;
+      *t = {ExcepIntegerOverflow, QualifierWord(ExcepNoQualifier, 0), 0, nullptr};
+      return Outcome::Translated;
+    case XCPT_ARRAY_BOUNDS_EXCEEDED: *t = BoundTrap(context); return Outcome::Translated;
+    case XCPT_GUARD_PAGE_VIOLATION: {
+      // Above the line the stack grows; the line itself is the last page.
+      auto* page = reinterpret_cast<char*>(report->parameters[1] & ~uintptr_t{kPageSize - 1});
+      char* line = StackLine();
+      if (line == nullptr || !OnThreadStack(page) || page - kPageSize >= line) return Outcome::PassOn;
+      KeepStackLine(page);
+      *t = {ExcepStackOverflow, QualifierWord(ExcepNoQualifier, 0), 0, page};
+      return Outcome::Translated;
+    }
+    default: return Outcome::NotListed;
+  }
+}
+
+bool TranslateFloatingFault(const ExceptionReportRecord* report, ContextRecord* context, Translation* t) {
+  switch (report->number) {
+    case XCPT_FLOAT_DIVIDE_BY_ZERO:
+      *t = {ExcepIllegalValue, QualifierWord(ExcepDivZero, 1), 0, nullptr};
+      break;
+    case XCPT_FLOAT_OVERFLOW:
+      *t = {ExcepFloatingOverflow, QualifierWord(ExcepNoQualifier, 1), 0, nullptr};
+      break;
+    case XCPT_FLOAT_UNDERFLOW:
+      *t = {ExcepFloatingUnderflow, QualifierWord(ExcepNoQualifier, 1), 0, nullptr};
+      break;
+    case XCPT_FLOAT_INVALID_OPERATION:
+      *t = {ExcepOSFailure, QualifierWord(ExcepFloatingInvalidOp, 1), 0, nullptr};
+      break;
+    case XCPT_FLOAT_STACK_CHECK:
+      *t = {ExcepStackOverflow, QualifierWord(ExcepFloatingInvalidOp, 1), 0, nullptr};
+      break;
+    default: return false;
+  }
+  // The unit starts afresh: no exception pending, every register empty.
+  context->floatingPoint.statusWord = 0;
+  context->floatingPoint.abridgedTag = 0;
+  return true;
+}
+
+class MessageLine {
+ public:
+  void Put(const char* text) {
+    while (*text) Put(static_cast<uint8_t>(*text++));
+  }
+  void Put(uint8_t byte) {
+    if (used_ < sizeof bytes_) bytes_[used_++] = byte;
+  }
+  void Write() {
+    uint32_t written;
+    DosWrite(2, bytes_, used_, &written);
+  }
+
+ private:
+  uint8_t bytes_[96];
+  uint32_t used_ = 0;
+};
+
+constexpr uint32_t kNamePrefixLength = 5;  // "Excep"
+
+[[noreturn]] void EndAfterStackExhaustion() { Halt(-1); }
+
+// No stack is left for signalling the record: the program ends with a
+// message, in the thread's own context where one can run.
+void EndForLackOfStack(ContextRecord* context, const ExceptionRecord* record) {
+  MessageLine line;
+  line.Put("\r\nException detected with no stack left to report it: ");
+  EnumName name = LookupEnumName(ExceptionNames, kMaxExceptionCode, record->code);
+  for (uint32_t i = kNamePrefixLength; i < name.length; ++i) line.Put(name.characters[i]);
+  line.Put("\r\n");
+  line.Write();
+  if (!PlaceEndingCall(context, EndAfterStackExhaustion)) ExitProcess(-1);
+}
+
+}  // namespace
 
 int32_t SystemExceptionHandler(ExceptionReportRecord* report, ExceptionRegistrationRecord*,
                                ContextRecord* context, void*) {
   if (report->handlerFlags & EH_UNWINDING) return XCPT_CONTINUE_SEARCH;
   if (report->number == XCPT_BREAKPOINT) return XCPT_CONTINUE_EXECUTION;
-  if (context == nullptr || (context->flags & (CONTEXT_CONTROL | CONTEXT_INTEGER)) !=
-                                (CONTEXT_CONTROL | CONTEXT_INTEGER))
+  if (context == nullptr || (context->flags & kRequiredGroups) != kRequiredGroups)
     return XCPT_CONTINUE_SEARCH;
-  return XCPT_CONTINUE_SEARCH;
+
+  Translation t{};
+  Outcome outcome = TranslateFault(report, context, &t);
+  if (outcome == Outcome::PassOn) return XCPT_CONTINUE_SEARCH;
+  if (outcome == Outcome::NotListed &&
+      !((context->flags & CONTEXT_FLOATING_POINT) && TranslateFloatingFault(report, context, &t)))
+    return XCPT_CONTINUE_SEARCH;
+
+  // The record travels in rax; rax's own value waits in the record's frame
+  // field until the resume code has saved it.
+  ExceptionRecord* record =
+      NewExceptionRecord(t.code, reinterpret_cast<CodeAddress>(context->rip),
+                         reinterpret_cast<ProcedureFrame*>(context->rax), t.qualifierWord, t.information);
+  if (!PlaceResumeStack(context, t.lineToRelease)) {
+    EndForLackOfStack(context, record);
+    return XCPT_CONTINUE_EXECUTION;
+  }
+  context->rax = reinterpret_cast<uint64_t>(record);
+  context->rip = reinterpret_cast<uint64_t>(&ResumeAfterSystemException);
+  return XCPT_CONTINUE_EXECUTION;
 }
 
 void InstallExceptionHandler() {
@@ -25,3 +202,11 @@ void InstallExceptionHandler() {
 }
 
 }  // namespace rt
+
+extern "C" void rt_signal_resumed_exception(rt::ExceptionRecord* record, const rt::ResumeHandOver* handOver) {
+  // The frame at the fault: the faulting compiled procedure's, or the
+  // runtime routine's that faulted on its behalf.
+  record->frame = rt::currentFrame;
+  rt::SignalException(record);
+  if (handOver->lineToRelease != nullptr) rt::ReleaseStackLine(handOver->lineToRelease);
+}

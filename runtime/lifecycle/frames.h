@@ -54,10 +54,13 @@ extern __thread ProcedureFrame* currentFrame;
   frame->handlerList = kEmptyHandlerList;
   frame->position = nullptr;
   frame->machineFrame = machineFrame;
-  // A fault (a stack overflow in the prologue) may read the chain: the frame
-  // joins it complete.
-  asm volatile("" : : : "memory");
+  // A processor fault reads the chain at whatever instruction it stops: the
+  // frame joins the chain complete (a stack overflow may stop the prologue)
+  // and before the procedure's body runs.  Without the barriers the compiler
+  // may drop the frame of a procedure that calls nothing.
+  asm volatile("" : : "r"(frame) : "memory");
   currentFrame = frame;
+  asm volatile("" : : : "memory");
 }
 
 [[gnu::always_inline]] inline void LeaveFrame(ProcedureFrame* frame) { currentFrame = frame->link; }

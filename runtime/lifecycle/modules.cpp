@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "exceptions/debugger_announcement.h"
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
-#include "exceptions/runtime_flags.h"
 #include "memory/heap.h"
 
 namespace rt {
@@ -52,14 +52,9 @@ void CheckModuleInterfaces(ModuleCheckEntry mainCheckEntry) {
   if (mainCheckEntry != nullptr) mainCheckEntry(0);
 }
 
-void AnnounceModuleTable(CodeAddress trap, uint32_t* flags, const ModuleInitHook** start) {
-  asm volatile("" : : "r"(trap), "r"(flags), "r"(start) : "memory");
-}
-
 void InitializeModules(const ModuleInitHook* start, const ModuleInitHook* end) {
   CodeAddress afterCall = __builtin_return_address(0);
-  const ModuleInitHook* table = start;
-  AnnounceModuleTable(DebuggerTrapAddress(), &RuntimeFlags, &table);
+  auto* table = static_cast<const ModuleInitHook*>(AnnounceToDebugger(start, DebuggerTrapAddress()));
   intptr_t size = reinterpret_cast<const char*>(end) - reinterpret_cast<const char*>(table);
   if (size == 0) return;
   if (size > 0 && size % static_cast<intptr_t>(sizeof(ModuleInitHook)) == 0) {

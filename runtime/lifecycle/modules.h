@@ -47,15 +47,11 @@ void EndModuleCheck();
 // check calls empty.
 void CheckModuleInterfaces(ModuleCheckEntry mainCheckEntry);
 
-// Start-up step 12: runs the hooks of [start, end) in passes until all have
+// Start-up step 12: announces the table to a debugger (which may change its
+// start), then runs the hooks of [start, end) in passes until all have
 // initialised; ExcepInitialization / ExcepSupplyError (severity 1) when they
 // cannot, or when the table is malformed.
 [[gnu::noinline]] void InitializeModules(const ModuleInitHook* start, const ModuleInitHook* end);
-
-// The debugger announcement of the module table: a never-inlined function
-// that receives the address of the trap a debugger stops at, the address of
-// RuntimeFlags and the table's start (which a debugger may change).
-[[gnu::noinline]] void AnnounceModuleTable(CodeAddress trap, uint32_t* flags, const ModuleInitHook** start);
 
 // Exit procedures run after the main body, the last registered first.
 [[gnu::noinline]] void RegisterExitProcedure(ExitProcedure procedure);

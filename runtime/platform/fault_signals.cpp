@@ -1,10 +1,11 @@
-// Processor faults arrive as signals on an alternate signal stack.  Each is
-// turned into an exception number, parameters and a context record and
-// offered to the thread's registered handlers; a handler that continues
-// execution has its changed context written back.  A touch of a guard page
-// is offered as the guard-page exception and, when no handler takes it,
-// grows the region by one page.  A fault that no handler continues ends the
-// process with the signal's default action.
+// Processor faults arrive as signals (SIGSEGV, SIGBUS, SIGFPE, SIGTRAP) on an
+// alternate signal stack.  Each is turned into an exception number,
+// parameters and a context record and offered to the thread's registered
+// handlers; a handler that continues execution has its changed context
+// written back.  A touch of a guard page is offered as the guard-page
+// exception and, when no handler takes it, grows the region by one page.  A
+// fault that no handler continues, and a signal that is no fault of the
+// process's own, end the process with the signal's default action.
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -16,6 +17,7 @@
 
 #include "platform/memory_map.h"
 #include "platform/os_exceptions.h"
+#include "platform/resume_stack.h"
 
 namespace rt {
 
@@ -23,6 +25,23 @@ namespace {
 
 constexpr size_t kAltStackSize = 64 * 1024;
 constexpr uint64_t kPageFaultWrite = 0x2;  // bit 1 of the page-fault error code
+
+// Processor trap numbers.
+constexpr uint64_t kTrapDivideError = 0;
+constexpr uint64_t kTrapBreakpoint = 3;
+constexpr uint64_t kTrapOverflow = 4;
+constexpr uint64_t kTrapPageFault = 14;
+constexpr uint64_t kTrapSimdFloatingPoint = 19;
+
+// x87 status word bits.
+constexpr uint16_t kX87Invalid = 0x01;
+constexpr uint16_t kX87Denormal = 0x02;
+constexpr uint16_t kX87ZeroDivide = 0x04;
+constexpr uint16_t kX87Overflow = 0x08;
+constexpr uint16_t kX87Underflow = 0x10;
+constexpr uint16_t kX87Precision = 0x20;
+constexpr uint16_t kX87ExceptionBits = 0x3F;
+constexpr uint16_t kX87StackFault = 0x40;
 
 bool installed;
 
@@ -97,25 +116,92 @@ bool Offer(ExceptionReportRecord* report, ContextRecord* context, ucontext_t* uc
   return true;
 }
 
-void OnSegmentationFault(int signal, siginfo_t* info, void* raw) {
+// The exception number of an x87 fault, from the exceptions that the saved
+// status word holds and the control word leaves unmasked; the signal's code
+// when the state says nothing.
+uint32_t FloatingPointNumber(const ContextRecord& context, int code) {
+  if (context.flags & CONTEXT_FLOATING_POINT) {
+    const FloatingPointState& fp = context.floatingPoint;
+    uint16_t pending = fp.statusWord & ~fp.controlWord & kX87ExceptionBits;
+    if (pending & kX87Invalid) return (fp.statusWord & kX87StackFault) ? XCPT_FLOAT_STACK_CHECK
+                                                                       : XCPT_FLOAT_INVALID_OPERATION;
+    if (pending & kX87ZeroDivide) return XCPT_FLOAT_DIVIDE_BY_ZERO;
+    if (pending & kX87Denormal) return XCPT_FLOAT_DENORMAL_OPERAND;
+    if (pending & kX87Overflow) return XCPT_FLOAT_OVERFLOW;
+    if (pending & kX87Underflow) return XCPT_FLOAT_UNDERFLOW;
+    if (pending & kX87Precision) return XCPT_FLOAT_INEXACT_RESULT;
+  }
+  switch (code) {
+    case FPE_FLTDIV: return XCPT_FLOAT_DIVIDE_BY_ZERO;
+    case FPE_FLTOVF: return XCPT_FLOAT_OVERFLOW;
+    case FPE_FLTUND: return XCPT_FLOAT_UNDERFLOW;
+    case FPE_FLTRES: return XCPT_FLOAT_INEXACT_RESULT;
+    default: return XCPT_FLOAT_INVALID_OPERATION;
+  }
+}
+
+// Fills the report of a fault; false for a signal that is not one the
+// registered handlers are offered (it takes its default action).
+bool DescribeFault(int signal, const siginfo_t& info, const ucontext_t& uc, const ContextRecord& context,
+                   ExceptionReportRecord* report) {
+  // A signal that another process or the program itself sent is no fault.
+  if (info.si_code <= 0) return false;
+  uint64_t trap = static_cast<uint64_t>(uc.uc_mcontext.gregs[REG_TRAPNO]);
+  report->address = reinterpret_cast<void*>(context.rip);
+  switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+      report->number = XCPT_ACCESS_VIOLATION;
+      report->parameterCount = 2;
+      if (trap == kTrapPageFault) {
+        report->parameters[0] =
+            (uc.uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
+        report->parameters[1] = reinterpret_cast<uintptr_t>(info.si_addr);
+      } else {
+        // A protection fault (a non-canonical address, a privileged
+        // instruction) tells neither the kind nor the address.
+        report->parameters[0] = XCPT_UNKNOWN_ACCESS;
+        report->parameters[1] = 0;
+      }
+      return true;
+    case SIGFPE:
+      if (trap == kTrapDivideError || info.si_code == FPE_INTDIV) {
+        report->number = XCPT_INTEGER_DIVIDE_BY_ZERO;
+      } else if (trap == kTrapOverflow || info.si_code == FPE_INTOVF) {
+        report->number = XCPT_INTEGER_OVERFLOW;
+      } else if (trap == kTrapSimdFloatingPoint) {
+        // SSE arithmetic runs with every exception masked; an unmasked one
+        // would fault again at the same instruction.
+        return false;
+      } else {
+        report->number = FloatingPointNumber(context, info.si_code);
+      }
+      return true;
+    case SIGTRAP:
+      // int3 reports the address after the trap byte, where execution goes on.
+      report->number = trap == kTrapBreakpoint ? XCPT_BREAKPOINT : XCPT_SINGLE_STEP;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void OnFault(int signal, siginfo_t* info, void* raw) {
   auto* uc = static_cast<ucontext_t*>(raw);
   ContextRecord context;
   ContextFromSignal(*uc, &context);
   ExceptionReportRecord report{};
-  report.address = reinterpret_cast<void*>(context.rip);
-  report.parameterCount = 2;
-  report.parameters[0] =
-      (uc->uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
-  report.parameters[1] = reinterpret_cast<uintptr_t>(info->si_addr);
+  if (!DescribeFault(signal, *info, *uc, context, &report)) EndWithDefaultAction(signal);
 
-  auto* page = reinterpret_cast<void*>(report.parameters[1] & ~uintptr_t{kPageSize - 1});
-  if (signal == SIGSEGV && ReleaseGuardPage(page)) {
-    report.number = XCPT_GUARD_PAGE_VIOLATION;
-    if (Offer(&report, &context, uc)) return;
-    MoveGuardBelow(page);
-    return;  // the access is repeated on the committed page
+  if (report.number == XCPT_ACCESS_VIOLATION && signal == SIGSEGV) {
+    auto* page = reinterpret_cast<void*>(report.parameters[1] & ~uintptr_t{kPageSize - 1});
+    if (ReleaseGuardPage(page)) {
+      report.number = XCPT_GUARD_PAGE_VIOLATION;
+      if (Offer(&report, &context, uc)) return;
+      MoveGuardBelow(page);
+      return;  // the access is repeated on the committed page
+    }
   }
-  report.number = XCPT_ACCESS_VIOLATION;
   if (Offer(&report, &context, uc)) return;
   EndWithDefaultAction(signal);
 }
@@ -129,11 +215,16 @@ void InstallAlternateStack() {
   sigaltstack(&alt, nullptr);
 }
 
-void Install(int signal, void (*handler)(int, siginfo_t*, void*)) {
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGTRAP};
+
+// While one fault is handled the others are blocked: a fault in the handler
+// itself ends the process with its default action instead of nesting.
+void Install(int signal) {
   struct sigaction action {};
-  action.sa_sigaction = handler;
+  action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
+  for (int other : kFaultSignals) sigaddset(&action.sa_mask, other);
   sigaction(signal, &action, nullptr);
 }
 
@@ -142,9 +233,9 @@ void Install(int signal, void (*handler)(int, siginfo_t*, void*)) {
 void InstallFaultSignals() {
   if (installed) return;
   installed = true;
+  DetectResumeStateSize();
   InstallAlternateStack();
-  Install(SIGSEGV, OnSegmentationFault);
-  Install(SIGBUS, OnSegmentationFault);
+  for (int signal : kFaultSignals) Install(signal);
 }
 
 }  // namespace rt

@@ -30,6 +30,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"split", probe::RunSplit},
     {"halt", probe::RunHalt},
+    {"fault", probe::RunFault},
     {"int", probe::RunInt},
     {"heap", probe::RunHeap},
     {"real", probe::RunReal},

@@ -13,6 +13,7 @@ void Usage(const char* text);
 
 void RunSplit(int argc, char** argv);
 void RunHalt(int argc, char** argv);
+void RunFault(int argc, char** argv);
 void RunInt(int argc, char** argv);
 void RunHeap(int argc, char** argv);
 void RunReal(int argc, char** argv);

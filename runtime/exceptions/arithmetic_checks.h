@@ -1,0 +1,47 @@
+// The runtime checks that compiled code calls where 32-bit code used the
+// overflow and bound-check trap instructions, which 64-bit mode lacks.  They
+// raise what the traps raised; a continued report returns to the compiled
+// code, which goes on with the value it had.
+#pragma once
+
+#include <cstdint>
+
+#include "exceptions/exception_codes.h"
+#include "lifecycle/frames.h"
+
+namespace rt {
+
+// Range-check kinds, bits 16 to 18 of a compiled frame's marker: what a
+// failed range check in that procedure reports.
+enum RangeCheckKind : uint32_t {
+  kRangeAssignment = 0,        // ExcepOrdinalValue, ExcepAssignStatement
+  kRangeDiscriminant = 1,      // ExcepActualDiscriminant
+  kRangeValueParameter = 2,    // ExcepOrdinalValue, ExcepValueParameter
+  kRangeInputValue = 3,        // ExcepOrdinalValue, ExcepInputValue
+  kRangeArrayIndex = 4,        // ExcepArrayIndex
+  kRangeStringIndex = 5,       // ExcepStringIndex
+  kRangeOrdinal = 6,           // ExcepOrdinalValue (6 and 7)
+};
+
+// The marker of a compiled procedure whose range checks report `kind`.
+constexpr uint32_t RangeCheckMarker(uint32_t kind, uint32_t marker = kStandardMarker) {
+  return (marker & ~kMarkerRangeKindMask) | ((kind << kMarkerRangeKindShift) & kMarkerRangeKindMask);
+}
+
+struct RangeCheckReport {
+  ExceptionCode code;
+  ExceptionQualifier qualifier;
+};
+
+// The code and qualifier of a failed range check in a frame with `marker`.
+RangeCheckReport RangeCheckFor(uint32_t marker);
+
+// ExcepIntegerOverflow (no qualifier, severity 0, no information) at the
+// place in compiled code that called it.
+[[gnu::noinline]] void RaiseIntegerOverflow();
+
+// Raises the range-check exception of the calling compiled procedure, with
+// `value` as information, unless lower <= value <= upper.
+[[gnu::noinline]] void CheckRange(int32_t value, int32_t lower, int32_t upper);
+
+}  // namespace rt

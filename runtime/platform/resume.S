@@ -1,0 +1,211 @@
+// ResumeAfterSystemException: the interrupted thread signals the exception of
+// a processor fault on its own stack, for x86-64 System V.
+//
+// Entered through the context that the exception handler rewrote, with
+//   rax = the exception record, whose frame field holds rax's own value;
+//   rsp = the hand-over block: [rsp] = the interrupted stack pointer,
+//         [rsp + 8] = the stack line to release when the exception is
+//         continued, or 0.
+// Builds a frame whose return slot holds the record's address and whose saved
+// frame pointer is the interrupted one; saves every general register, the
+// flags and the floating-point state; calls rt_signal_resumed_exception with
+// the record; restores everything and returns to the address in the return
+// slot with the interrupted stack pointer.  The return goes through a slot
+// just below the interrupted code's red zone, which is never touched.
+
+#define RECORD_ADDRESS 8
+#define RECORD_FRAME 16
+
+// Above the frame pointer.
+#define FRAME_RETURN 8
+#define FRAME_STACK 16
+
+// Below the frame pointer.
+#define SLOT_FLAGS -8
+#define SLOT_RAX -16
+#define SLOT_RBX -24
+#define SLOT_RCX -32
+#define SLOT_RDX -40
+#define SLOT_RSI -48
+#define SLOT_RDI -56
+#define SLOT_R8 -64
+#define SLOT_R9 -72
+#define SLOT_R10 -80
+#define SLOT_R11 -88
+#define SLOT_R12 -96
+#define SLOT_R13 -104
+#define SLOT_R14 -112
+#define SLOT_R15 -120
+#define SLOTS_SIZE 128
+
+// The return slot lies this far below the interrupted stack pointer; the
+// return pops it and steps over the red zone.
+#define RETURN_GAP 136
+#define RED_ZONE 128
+
+// Call-frame information by DWARF expressions: the canonical frame address
+// is the interrupted stack pointer, read from the hand-over block.
+//   DW_CFA_def_cfa_expression (0x0f), DW_OP_bregN (0x70 + N), DW_OP_deref (0x06)
+//   DW_CFA_expression (0x10): register N is saved at the address computed.
+#define CFA_AT(breg, offset) .cfi_escape 0x0f, 0x03, 0x70 + (breg), offset, 0x06
+#define SAVED_AT(reg, breg, offset) .cfi_escape 0x10, reg, 0x02, 0x70 + (breg), offset
+#define SAVED_AT2(reg, breg, o1, o2) .cfi_escape 0x10, reg, 0x03, 0x70 + (breg), o1, o2
+
+// DWARF register numbers.
+#define DW_RAX 0
+#define DW_RDX 1
+#define DW_RCX 2
+#define DW_RBX 3
+#define DW_RSI 4
+#define DW_RDI 5
+#define DW_RBP 6
+#define DW_RSP 7
+#define DW_RA 16
+#define DW_RFLAGS 49
+
+        .text
+        .globl  ResumeAfterSystemException
+        .type   ResumeAfterSystemException, @function
+        .p2align 4
+ResumeAfterSystemException:
+        .cfi_startproc simple
+        .cfi_signal_frame
+        CFA_AT(DW_RSP, 0)
+        SAVED_AT(DW_RA, DW_RAX, RECORD_ADDRESS)
+        SAVED_AT(DW_RAX, DW_RAX, RECORD_FRAME)
+        pushq   RECORD_ADDRESS(%rax)            // the return slot
+        CFA_AT(DW_RSP, 8)
+        SAVED_AT(DW_RA, DW_RSP, 0)
+        pushq   %rbp                            // the interrupted frame pointer
+        CFA_AT(DW_RSP, 16)
+        SAVED_AT(DW_RA, DW_RSP, 8)
+        SAVED_AT(DW_RBP, DW_RSP, 0)
+        movq    %rsp, %rbp
+        CFA_AT(DW_RBP, 16)
+        SAVED_AT(DW_RA, DW_RBP, 8)
+        SAVED_AT(DW_RBP, DW_RBP, 0)
+        pushfq
+        SAVED_AT(DW_RFLAGS, DW_RBP, 0x78)
+        leaq    -(SLOTS_SIZE - 8)(%rsp), %rsp
+        movq    %rbx, SLOT_RBX(%rbp)
+        SAVED_AT(DW_RBX, DW_RBP, 0x68)
+        movq    %rcx, SLOT_RCX(%rbp)
+        SAVED_AT(DW_RCX, DW_RBP, 0x60)
+        movq    %rdx, SLOT_RDX(%rbp)
+        SAVED_AT(DW_RDX, DW_RBP, 0x58)
+        movq    %rsi, SLOT_RSI(%rbp)
+        SAVED_AT(DW_RSI, DW_RBP, 0x50)
+        movq    %rdi, SLOT_RDI(%rbp)
+        SAVED_AT(DW_RDI, DW_RBP, 0x48)
+        movq    %r8, SLOT_R8(%rbp)
+        SAVED_AT(8, DW_RBP, 0x40)
+        movq    %r9, SLOT_R9(%rbp)
+        SAVED_AT2(9, DW_RBP, 0xb8, 0x7f)
+        movq    %r10, SLOT_R10(%rbp)
+        SAVED_AT2(10, DW_RBP, 0xb0, 0x7f)
+        movq    %r11, SLOT_R11(%rbp)
+        SAVED_AT2(11, DW_RBP, 0xa8, 0x7f)
+        movq    %r12, SLOT_R12(%rbp)
+        SAVED_AT2(12, DW_RBP, 0xa0, 0x7f)
+        movq    %r13, SLOT_R13(%rbp)
+        SAVED_AT2(13, DW_RBP, 0x98, 0x7f)
+        movq    %r14, SLOT_R14(%rbp)
+        SAVED_AT2(14, DW_RBP, 0x90, 0x7f)
+        movq    %r15, SLOT_R15(%rbp)
+        SAVED_AT2(15, DW_RBP, 0x88, 0x7f)
+        movq    RECORD_FRAME(%rax), %rcx        // the value that the hand-over displaced
+        movq    %rcx, SLOT_RAX(%rbp)
+        SAVED_AT(DW_RAX, DW_RBP, 0x70)
+        movq    %rax, %r12                      // the record, kept across the call
+
+        // The floating-point state: XSAVE of the components found at
+        // start-up, or FXSAVE.
+        subq    rt_resume_xsave_size(%rip), %rsp
+        andq    $-64, %rsp
+        movq    rt_resume_xsave_mask(%rip), %rax
+        testq   %rax, %rax
+        jz      1f
+        xorl    %ecx, %ecx                      // the header must start cleared
+        movq    %rcx, 512(%rsp)
+        movq    %rcx, 520(%rsp)
+        movq    %rcx, 528(%rsp)
+        movq    %rcx, 536(%rsp)
+        movq    %rcx, 544(%rsp)
+        movq    %rcx, 552(%rsp)
+        movq    %rcx, 560(%rsp)
+        movq    %rcx, 568(%rsp)
+        movq    %rax, %rdx
+        shrq    $32, %rdx
+        xsave64 (%rsp)
+        jmp     2f
+1:      fxsave64 (%rsp)
+        // The runtime runs with an empty x87 stack and the interrupted
+        // control word.
+2:      fninit
+        fldcw   (%rsp)
+        cld
+
+        movq    %r12, %rdi
+        leaq    FRAME_STACK(%rbp), %rsi
+        call    rt_signal_resumed_exception@PLT
+
+        movq    rt_resume_xsave_mask(%rip), %rax
+        testq   %rax, %rax
+        jz      3f
+        movq    %rax, %rdx
+        shrq    $32, %rdx
+        xrstor64 (%rsp)
+        jmp     4f
+3:      fxrstor64 (%rsp)
+
+        // The return slot below the interrupted red zone.
+4:      movq    FRAME_RETURN(%rbp), %rcx
+        movq    FRAME_STACK(%rbp), %rax
+        leaq    -RETURN_GAP(%rax), %rax
+        movq    %rcx, (%rax)
+        movq    SLOT_RBX(%rbp), %rbx
+        movq    SLOT_RCX(%rbp), %rcx
+        movq    SLOT_RDX(%rbp), %rdx
+        movq    SLOT_RSI(%rbp), %rsi
+        movq    SLOT_RDI(%rbp), %rdi
+        movq    SLOT_R8(%rbp), %r8
+        movq    SLOT_R9(%rbp), %r9
+        movq    SLOT_R10(%rbp), %r10
+        movq    SLOT_R11(%rbp), %r11
+        movq    SLOT_R12(%rbp), %r12
+        movq    SLOT_R13(%rbp), %r13
+        movq    SLOT_R14(%rbp), %r14
+        movq    SLOT_R15(%rbp), %r15
+        leaq    SLOT_FLAGS(%rbp), %rsp
+        popfq
+        // From here on nothing changes the flags.  rsp moves to the return
+        // slot; rax to the frame, whose last two words are read within the
+        // red zone of the new stack pointer.
+        xchgq   %rax, %rsp
+        .cfi_def_cfa %rsp, RETURN_GAP
+        .cfi_offset %rip, -RETURN_GAP
+        SAVED_AT(DW_RBP, DW_RAX, 0)
+        SAVED_AT(DW_RAX, DW_RAX, 0x70)
+        .cfi_same_value %rbx
+        .cfi_same_value %rcx
+        .cfi_same_value %rdx
+        .cfi_same_value %rsi
+        .cfi_same_value %rdi
+        .cfi_same_value %r8
+        .cfi_same_value %r9
+        .cfi_same_value %r10
+        .cfi_same_value %r11
+        .cfi_same_value %r12
+        .cfi_same_value %r13
+        .cfi_same_value %r14
+        .cfi_same_value %r15
+        .cfi_escape 0x08, DW_RFLAGS              // DW_CFA_same_value
+        movq    (%rax), %rbp
+        .cfi_same_value %rbp
+        movq    SLOT_RAX(%rax), %rax
+        .cfi_same_value %rax
+        ret     $RED_ZONE
+        .cfi_endproc
+        .size   ResumeAfterSystemException, .-ResumeAfterSystemException
+
+        .section .note.GNU-stack,"",@progbits

@@ -1,0 +1,111 @@
+// rtprobe fault, seen from outside: an unhandled fault is reported and ends
+// the program with exit code 0, never by a signal; a continued one goes on.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+test::ProcessResult Probe(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{test::BinPath("rtprobe"), "fault"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return test::RunProcess(argv);
+}
+
+struct ReportedCase {
+  std::vector<std::string> arguments;
+  const char* name;       // the exception's name without its prefix
+  const char* qualifier;  // or null
+};
+
+class Reported : public testing::TestWithParam<ReportedCase> {};
+
+TEST_P(Reported, EndsTheProgramAfterTheReport) {
+  const ReportedCase& c = GetParam();
+  test::ProcessResult r = Probe(c.arguments);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.error.rfind("before\r\n", 0), 0u) << r.error;
+  EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
+  if (c.qualifier != nullptr) {
+    EXPECT_NE(r.error.find(c.qualifier), std::string::npos) << r.error;
+  } else {
+    EXPECT_EQ(r.error.find("NilAccess"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(r.error.find("after"), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Reported,
+    testing::Values(ReportedCase{{"nil-read"}, "AccessViolation", "NilAccess"},
+                    ReportedCase{{"nil-write"}, "AccessViolation", "NilAccess"},
+                    ReportedCase{{"wild-read"}, "AccessViolation", nullptr},
+                    ReportedCase{{"divzero"}, "IllegalValue", "DivZero"},
+                    ReportedCase{{"stack-overflow"}, "StackOverflow", nullptr},
+                    ReportedCase{{"float-divzero"}, "IllegalValue", "DivZero"},
+                    ReportedCase{{"float-overflow"}, "FloatingOverflow", nullptr},
+                    ReportedCase{{"float-invalid"}, "OSFailure", "FloatingInvalidOp"},
+                    ReportedCase{{"float-stack"}, "StackOverflow", "FloatingInvalidOp"},
+                    ReportedCase{{"int-overflow"}, "IntegerOverflow", nullptr},
+                    ReportedCase{{"range-check", "4", "11"}, "ArrayIndex", nullptr},
+                    ReportedCase{{"range-check", "0", "0"}, "OrdinalValue", "AssignStatement"},
+                    ReportedCase{{"range-check", "1", "99"}, "ActualDiscriminant", nullptr}));
+
+struct ContinuedCase {
+  std::vector<std::string> arguments;
+  const char* error;
+};
+
+class Continued : public testing::TestWithParam<ContinuedCase> {};
+
+TEST_P(Continued, GoesOnAfterTheFault) {
+  const ContinuedCase& c = GetParam();
+  test::ProcessResult r = Probe(c.arguments);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Continued,
+    testing::Values(ContinuedCase{{"breakpoint"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"range-check", "4", "10"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "divzero"}, "before\r\nquotient 1234\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "float-divzero"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "float-overflow"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "float-invalid"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "float-stack"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "int-overflow"}, "before\r\nafter\r\n"},
+                    ContinuedCase{{"--debugger-break", "range-check", "5", "0"}, "before\r\nafter\r\n"}));
+
+TEST(FaultProbe, AContinuedStackOverflowEndsWithAMessageWhenNoStackIsLeft) {
+  // Continued, the recursion goes on into the reserve until nothing is left.
+  test::ProcessResult r = Probe({"--debugger-break", "stack-overflow"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.error, "before\r\n\r\nException detected with no stack left to report it: AccessViolation\r\n");
+}
+
+struct UnlistedCase {
+  const char* kind;
+  int signal;
+};
+
+class Unlisted : public testing::TestWithParam<UnlistedCase> {};
+
+TEST_P(Unlisted, EndsTheProcessWithTheSignalsDefaultAction) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("unlisted_faults"), GetParam().kind});
+  EXPECT_EQ(r.signal, GetParam().signal) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Unlisted,
+                         testing::Values(UnlistedCase{"single-step", SIGTRAP},
+                                         UnlistedCase{"simd-divzero", SIGFPE},
+                                         UnlistedCase{"sent-segv", SIGSEGV}));
+
+}  // namespace

@@ -1,0 +1,42 @@
+// unlisted_faults KIND: a fault that the runtime's handler leaves to the
+// system, which ends the process with the signal's default action.
+//   single-step    the trap flag set: a single-step trap (SIGTRAP)
+//   simd-divzero   an SSE division by zero with that exception unmasked (SIGFPE)
+//   sent-segv      SIGSEGV that the program sends itself
+
+#include <signal.h>
+
+#include <cstring>
+
+#include "lifecycle/frames.h"
+#include "lifecycle/program_entry.h"
+
+namespace {
+
+int savedArgc;
+char** savedArgv;
+
+RT_PROCEDURE void MainBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  const char* kind = savedArgc > 1 ? savedArgv[1] : "";
+  if (std::strcmp(kind, "single-step") == 0) {
+    asm volatile("pushfq\n\torq $0x100, (%%rsp)\n\tpopfq\n\tnop\n\tnop" : : : "memory", "cc");
+  } else if (std::strcmp(kind, "simd-divzero") == 0) {
+    uint32_t mxcsr = 0x1F80 & ~0x200u;
+    float value = 1.0f, zero = 0.0f;
+    asm volatile("ldmxcsr %1\n\tdivss %2, %0" : "+x"(value) : "m"(mxcsr), "x"(zero));
+  } else if (std::strcmp(kind, "sent-segv") == 0) {
+    raise(SIGSEGV);
+  }
+  RT_LEAVE(frame);
+}
+
+const rt::ProgramImage image{MainBody};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  savedArgc = argc;
+  savedArgv = argv;
+  return rt::ProcessMain(argc, argv, image);
+}

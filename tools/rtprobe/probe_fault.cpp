@@ -1,0 +1,225 @@
+// rtprobe fault [--debugger-break] NAME [ARGS]: writes `before` on the
+// standard error, triggers the fault NAME in a compiled procedure called from
+// the main body, and writes `after` when the fault is continued.  An
+// exception that no handler takes is reported, and the report decides
+// whether the program goes on.
+//
+//   nil-read             reads address 8
+//   nil-write            writes address 8
+//   wild-read            reads the unmapped address 0x5000
+//   divzero              1234 divided by 0; writes `quotient N` when continued
+//   stack-overflow       unbounded recursion of a compiled procedure with a frame
+//   float-divzero        x87 division of 1 by 0
+//   float-overflow       x87 square of the largest value
+//   float-invalid        x87 division of 0 by 0
+//   float-stack          nine x87 loads
+//   breakpoint           a breakpoint trap
+//   int-overflow         the overflow check of 2147483647 + 1
+//   range-check KIND VALUE  the range check 1 <= VALUE <= 10 in a procedure
+//                        whose marker has range-check kind KIND (0 to 7)
+//
+// --debugger-break sets DebuggerBreak, as an attached debugger may: an
+// exception that no handler takes is then continued without a report.
+// Continuing an access violation runs the faulting access again.
+
+#include <cstdint>
+
+#include "exceptions/arithmetic_checks.h"
+#include "exceptions/runtime_flags.h"
+#include "lifecycle/floating_point.h"
+#include "lifecycle/frames.h"
+#include "platform/os_services.h"
+#include "probe_commands.h"
+
+namespace probe {
+
+namespace {
+
+constexpr uintptr_t kNilAddress = 8;
+constexpr uintptr_t kWildAddress = 0x5000;
+constexpr int32_t kDividend = 1234;
+constexpr int32_t kRangeLower = 1;
+constexpr int32_t kRangeUpper = 10;
+
+volatile int32_t zeroDivisor = 0;
+volatile bool recurse = true;
+const float kFloatZero = 0.0f;
+const long double kLargest = 1.18973149535723176502e+4932L;
+
+void PutError(const char* text) {
+  uint32_t written;
+  rt::DosWrite(2, text, static_cast<uint32_t>(Length(text)), &written);
+}
+
+void PutErrorLine(const char* text) {
+  PutError(text);
+  PutError("\r\n");
+}
+
+void PutErrorNumber(int64_t value) {
+  char digits[24];
+  int n = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  char text[26];
+  int at = 0;
+  if (value < 0) text[at++] = '-';
+  while (n > 0) text[at++] = digits[--n];
+  text[at] = '\0';
+  PutError(text);
+}
+
+// The compiler is not told where the address points.
+uintptr_t Opaque(uintptr_t address) {
+  asm("" : "+r"(address));
+  return address;
+}
+
+RT_PROCEDURE int32_t ReadAt(uintptr_t address) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  address = Opaque(address);
+  int32_t value = *reinterpret_cast<volatile int32_t*>(address);
+  RT_LEAVE(frame);
+  return value;
+}
+
+RT_PROCEDURE void WriteAt(uintptr_t address) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  address = Opaque(address);
+  *reinterpret_cast<volatile int32_t*>(address) = 1;
+  RT_LEAVE(frame);
+}
+
+// The division as compiled code does it (a division by zero is no C++
+// operation).
+RT_PROCEDURE int32_t Divide(int32_t dividend) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  int32_t quotient = dividend, remainder;
+  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(zeroDivisor) : "cc");
+  RT_LEAVE(frame);
+  return quotient;
+}
+
+RT_PROCEDURE int32_t Recurse(int32_t depth) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  volatile char locals[64];
+  locals[0] = static_cast<char>(depth);
+  int32_t result = recurse ? Recurse(depth + 1) + locals[0] : depth;
+  RT_LEAVE(frame);
+  return result;
+}
+
+// The x87 faults are reported at the fwait that follows the faulting
+// instruction; the registers are freed afterwards, since a continued fault
+// leaves them empty.
+RT_PROCEDURE void FloatDivideByZero() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  asm volatile("fld1\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero) : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void FloatOverflow() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  asm volatile("fldt %0\n\tfmul %%st(0), %%st\n\tfwait\n\tffree %%st(0)" : : "m"(kLargest) : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void FloatInvalid() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  asm volatile("fldz\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero) : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void FloatStack() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  asm volatile(
+      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\t"
+      "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
+      "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)"
+      :
+      :
+      : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void Breakpoint() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  asm volatile("int3" : : : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE int32_t AddChecked(int32_t a, int32_t b) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  int32_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) rt::RaiseIntegerOverflow();
+  RT_LEAVE(frame);
+  return sum;
+}
+
+RT_PROCEDURE void CheckInRange(uint32_t kind, int32_t value) {
+  RT_ENTER(frame, rt::RangeCheckMarker(kind));
+  rt::CheckRange(value, kRangeLower, kRangeUpper);
+  RT_LEAVE(frame);
+}
+
+volatile int32_t largest = 2147483647;
+
+struct Fault {
+  const char* name;
+  int arguments;  // after the name
+  void (*run)(char** arguments);
+};
+
+const Fault kFaults[] = {
+    {"nil-read", 0, [](char**) { ReadAt(kNilAddress); }},
+    {"nil-write", 0, [](char**) { WriteAt(kNilAddress); }},
+    {"wild-read", 0, [](char**) { ReadAt(kWildAddress); }},
+    {"divzero", 0,
+     [](char**) {
+       int32_t quotient = Divide(kDividend);
+       PutError("quotient ");
+       PutErrorNumber(quotient);
+       PutError("\r\n");
+     }},
+    {"stack-overflow", 0, [](char**) { Recurse(0); }},
+    {"float-divzero", 0, [](char**) { FloatDivideByZero(); }},
+    {"float-overflow", 0, [](char**) { FloatOverflow(); }},
+    {"float-invalid", 0, [](char**) { FloatInvalid(); }},
+    {"float-stack", 0, [](char**) { FloatStack(); }},
+    {"breakpoint", 0, [](char**) { Breakpoint(); }},
+    {"int-overflow", 0, [](char**) { AddChecked(largest, 1); }},
+    {"range-check", 2,
+     [](char** arguments) {
+       CheckInRange(static_cast<uint32_t>(ParseNumber(arguments[0])) & 7, ParseNumber(arguments[1]));
+     }},
+};
+
+constexpr const char* kUsage =
+    "rtprobe fault [--debugger-break] nil-read|nil-write|wild-read|divzero|stack-overflow|float-divzero|"
+    "float-overflow|float-invalid|float-stack|breakpoint|int-overflow|range-check KIND VALUE";
+
+}  // namespace
+
+void RunFault(int argc, char** argv) {
+  int at = 1;
+  if (at < argc && Equal(argv[at], "--debugger-break")) {
+    rt::RuntimeFlags |= rt::kDebuggerBreak;
+    ++at;
+  }
+  if (at >= argc) return Usage(kUsage);
+  for (const Fault& fault : kFaults) {
+    if (!Equal(argv[at], fault.name)) continue;
+    if (argc - at - 1 != fault.arguments) return Usage(kUsage);
+    rt::InitFloatingPoint();
+    PutErrorLine("before");
+    fault.run(argv + at + 1);
+    PutErrorLine("after");
+    return;
+  }
+  Usage(kUsage);
+}
+
+}  // namespace probe
