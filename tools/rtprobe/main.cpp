@@ -14,6 +14,7 @@
 #include "lifecycle/frames.h"
 #include "lifecycle/modules.h"
 #include "lifecycle/program_entry.h"
+#include "output/real_module.h"
 #include "probe_commands.h"
 #include "probe_output.h"
 
@@ -62,8 +63,9 @@ bool ModuleInitHook() {
   return true;
 }
 
-const rt::ModuleInitHook kModuleInitTable[] = {ModuleInitHook};
-const rt::ProgramImage image{MainBody, nullptr, kModuleInitTable, kModuleInitTable + 1};
+// The probe's own module, then the real-output module.
+const rt::ModuleInitHook kModuleInitTable[] = {ModuleInitHook, rt::kzfil19::ModuleInitHook};
+const rt::ProgramImage image{MainBody, nullptr, kModuleInitTable, kModuleInitTable + 2};
 
 }  // namespace
 

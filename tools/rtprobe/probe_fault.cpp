@@ -18,6 +18,8 @@
 //   range-check KIND VALUE  the range check 1 <= VALUE <= 10 in a procedure
 //                        whose marker has range-check kind KIND (0 to 7)
 //
+// and the runtime-detected errors of probe_fault_runtime.cpp.
+//
 // --debugger-break sets DebuggerBreak, as an attached debugger may: an
 // exception that no handler takes is then continued without a report.
 // Continuing an access violation runs the faulting access again.
@@ -30,6 +32,7 @@
 #include "lifecycle/frames.h"
 #include "platform/os_services.h"
 #include "probe_commands.h"
+#include "probe_faults.h"
 
 namespace probe {
 
@@ -167,12 +170,6 @@ RT_PROCEDURE void CheckInRange(uint32_t kind, int32_t value) {
 
 volatile int32_t largest = 2147483647;
 
-struct Fault {
-  const char* name;
-  int arguments;  // after the name
-  void (*run)(char** arguments);
-};
-
 const Fault kFaults[] = {
     {"nil-read", 0, [](char**) { ReadAt(kNilAddress); }},
     {"nil-write", 0, [](char**) { WriteAt(kNilAddress); }},
@@ -199,7 +196,17 @@ const Fault kFaults[] = {
 
 constexpr const char* kUsage =
     "rtprobe fault [--debugger-break] nil-read|nil-write|wild-read|divzero|stack-overflow|float-divzero|"
-    "float-overflow|float-invalid|float-stack|breakpoint|int-overflow|range-check KIND VALUE";
+    "float-overflow|float-invalid|float-stack|breakpoint|int-overflow|range-check KIND VALUE|width|width-large|"
+    "fracdigits|string-index|substring|string-overflow|case|goto-gone|assertion|user|double-free|bad-pointer|"
+    "heapstring-size|version|init-cycle|nested|termination";
+
+const Fault* FindFault(const char* name) {
+  for (const Fault& fault : kFaults)
+    if (Equal(name, fault.name)) return &fault;
+  for (size_t i = 0; i < kRuntimeFaultCount; ++i)
+    if (Equal(name, kRuntimeFaults[i].name)) return &kRuntimeFaults[i];
+  return nullptr;
+}
 
 }  // namespace
 
@@ -210,16 +217,12 @@ void RunFault(int argc, char** argv) {
     ++at;
   }
   if (at >= argc) return Usage(kUsage);
-  for (const Fault& fault : kFaults) {
-    if (!Equal(argv[at], fault.name)) continue;
-    if (argc - at - 1 != fault.arguments) return Usage(kUsage);
-    rt::InitFloatingPoint();
-    PutErrorLine("before");
-    fault.run(argv + at + 1);
-    PutErrorLine("after");
-    return;
-  }
-  Usage(kUsage);
+  const Fault* fault = FindFault(argv[at]);
+  if (fault == nullptr || argc - at - 1 != fault->arguments) return Usage(kUsage);
+  rt::InitFloatingPoint();
+  PutErrorLine("before");
+  fault->run(argv + at + 1);
+  PutErrorLine("after");
 }
 
 }  // namespace probe
