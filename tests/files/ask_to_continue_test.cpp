@@ -69,12 +69,14 @@ TEST(Ask, NoKeyboardAnswersNoInsteadOfAskingForever) {
 }
 
 TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
-  test::TerminalOptions options;
-  options.waitFor = kPrompt;
-  options.signalAfterKeys = SIGTERM;
-  test::TerminalResult r = test::RunInTerminal({test::BinPath("ask")}, options);
-  EXPECT_EQ(r.signal, SIGTERM);
-  EXPECT_TRUE(r.settingsRestored);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    test::TerminalOptions options;
+    options.waitFor = kPrompt;
+    options.signalAfterKeys = signal;
+    test::TerminalResult r = test::RunInTerminal({test::BinPath("ask")}, options);
+    EXPECT_EQ(r.signal, signal);
+    EXPECT_TRUE(r.settingsRestored) << signal;
+  }
 }
 
 }  // namespace

@@ -79,9 +79,16 @@ int WaitWithDeadline(pid_t pid, Clock::time_point deadline) {
 void Attach(Output kind, int pipeEnd, int file, int target) {
   if (kind == Output::Pipe) dup2(pipeEnd, target);
   if (kind == Output::File) dup2(file, target);
-  if (kind == Output::Null || kind == Output::CharDevice) {
-    int device = open(kind == Output::Null ? "/dev/null" : "/dev/zero", O_WRONLY);
-    dup2(device, target);
+  if (kind == Output::Null || kind == Output::CharDevice || kind == Output::FullDevice) {
+    const char* path = kind == Output::Null ? "/dev/null" : kind == Output::CharDevice ? "/dev/zero" : "/dev/full";
+    dup2(open(path, O_WRONLY), target);
+  }
+  if (kind == Output::ClosedPipe) {
+    int ends[2];
+    if (pipe(ends) == 0) {
+      close(ends[0]);
+      dup2(ends[1], target);
+    }
   }
 }
 

@@ -7,9 +7,10 @@
 namespace test {
 
 // Where a standard handle goes: a pipe read by the test, a temporary file,
-// /dev/null, or /dev/zero (a character device that is neither a terminal
-// nor the null device).
-enum class Output { Pipe, File, Null, CharDevice };
+// /dev/null, /dev/zero (a character device that is neither a terminal nor
+// the null device), /dev/full (a device on which every write fails) or a
+// pipe whose reading end is already closed.
+enum class Output { Pipe, File, Null, CharDevice, FullDevice, ClosedPipe };
 
 struct ProcessOptions {
   std::string input;               // written to standard input (a pipe)

@@ -1,0 +1,47 @@
+// Every sample and the probe end cleanly whatever their standard output is:
+// no hang, no death by a signal, and a report exactly where one is due.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+const std::vector<std::vector<std::string>> kPrograms = {
+    {"guardprog"}, {"prefill1"}, {"prefill2"}, {"textplay1"}, {"textplay2"},
+    {"textplay3"}, {"daynames"}, {"rtprobe", "int", "3", "1", "2", "3"}};
+
+struct Setting {
+  const char* name;
+  test::Output output;
+  bool reportDue;  // a failed write on a file or pipe is reported; on a device it is not
+};
+
+class HardeningTest : public testing::TestWithParam<Setting> {};
+
+TEST_P(HardeningTest, EndsCleanly) {
+  const Setting& setting = GetParam();
+  for (std::vector<std::string> args : kPrograms) {
+    args[0] = test::BinPath(args[0]);
+    test::ProcessOptions options;
+    options.standardOutput = setting.output;
+    options.timeoutSeconds = 20;
+    test::ProcessResult r = test::RunProcess(args, options);
+    EXPECT_EQ(r.signal, 0) << args[0];
+    EXPECT_EQ(r.exitCode, 0) << args[0];
+    bool reported = r.error.find("ExcepKind: System - OSFailure\r\n  Info string: StandardOutput\r\n") !=
+                    std::string::npos;
+    EXPECT_EQ(reported, setting.reportDue) << args[0] << "\n" << r.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOutput, HardeningTest,
+                         testing::Values(Setting{"ClosedPipe", test::Output::ClosedPipe, true},
+                                         Setting{"FullDevice", test::Output::FullDevice, false},
+                                         Setting{"File", test::Output::File, false}),
+                         [](const testing::TestParamInfo<Setting>& info) { return info.param.name; });
+
+}  // namespace
