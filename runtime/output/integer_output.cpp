@@ -8,11 +8,18 @@ namespace rt {
 void ConvertDigits(uint32_t* count, uint8_t* buffer, uint32_t radix, uint32_t value) {
   uint8_t reversed[32];
   uint32_t n = 0;
-  do {
-    uint32_t r = value % radix;
-    reversed[n++] = static_cast<uint8_t>(r <= 9 ? '0' + r : 'A' + (r - 10));
-    value /= radix;
-  } while (value != 0);
+  if (radix == 10) {  // the common case, with a constant divisor
+    do {
+      reversed[n++] = static_cast<uint8_t>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+  } else {
+    do {
+      uint32_t r = value % radix;
+      reversed[n++] = static_cast<uint8_t>(r <= 9 ? '0' + r : 'A' + (r - 10));
+      value /= radix;
+    } while (value != 0);
+  }
   *count = n;
   for (uint32_t i = 0; i < n; ++i) buffer[i] = reversed[n - 1 - i];
 }
