@@ -171,6 +171,7 @@ TerminalResult RunInTerminal(const std::vector<std::string>& argv, const Termina
   cfmakeraw(&settings);
   settings.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
   settings.c_iflag |= ICRNL;
+  settings.c_cc[VEOF] = 4;  // Ctrl-D ends the input of a line-at-a-time read
   pid_t pid = forkpty(&master, nullptr, &settings, &size);
   if (pid == 0) {
     if (options.standardOutput != Output::Pipe) Attach(options.standardOutput, -1, outFile, 1);

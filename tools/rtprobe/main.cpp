@@ -6,6 +6,7 @@
 //   rtprobe int WIDTH VALUE.. WriteInteger of each value in the field
 //   rtprobe real float WIDTH  WriteRealFloat of each value read from standard input
 //   rtprobe real fixed WIDTH FD  WriteRealFixed of each value read from standard input
+//   rtprobe read [N]          the elements of the standard input read as a text file, one a line
 //
 // The probe writes its lines to the standard output through the runtime's
 // write statements.
@@ -35,6 +36,7 @@ const Subcommand kSubcommands[] = {
     {"int", probe::RunInt},
     {"heap", probe::RunHeap},
     {"real", probe::RunReal},
+    {"read", probe::RunRead},
 };
 
 RT_PROCEDURE void MainBody() {

@@ -17,5 +17,6 @@ void RunFault(int argc, char** argv);
 void RunInt(int argc, char** argv);
 void RunHeap(int argc, char** argv);
 void RunReal(int argc, char** argv);
+void RunRead(int argc, char** argv);
 
 }  // namespace probe
