@@ -5,13 +5,16 @@
 #include <thread>
 #include <vector>
 
-#include "continuing_raises.h"
+#include "support/continuing_raises.h"
 #include "exceptions/exception_codes.h"
 #include "heap_fixture.h"
 #include "memory/heap_lock.h"
 #include "platform/mutex_services.h"
 
 namespace heaptest {
+
+using test::ContinuingRaises;
+using test::LastTrapped;
 namespace {
 
 struct HookCounts {

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "continuing_raises.h"
+#include "support/continuing_raises.h"
 #include "exceptions/exception_codes.h"
 #include "heap_fixture.h"
 #include "platform/memory_map.h"
 
 namespace heaptest {
+
+using test::ContinuingRaises;
+using test::LastTrapped;
 namespace {
 
 constexpr uint32_t kFirst = rt::kArenaHeaderSize;

@@ -9,7 +9,7 @@
 
 #include "capture.h"
 #include "exceptions/exception_codes.h"
-#include "memory/continuing_raises.h"
+#include "support/continuing_raises.h"
 #include "output/real_fixed.h"
 #include "output/real_float.h"
 #include "support/catch.h"
@@ -72,12 +72,12 @@ TEST_P(WriterErrors, ContinuedWriteWithTheRepairedValues) {
   const ErrorCase& c = GetParam();
   test::OnProgramStack([&] {
     realtest::Capture capture;
-    heaptest::ContinuingRaises continuing;
+    test::ContinuingRaises continuing;
     Write(c, capture.File());
-    EXPECT_EQ(heaptest::LastTrapped().count, static_cast<int>(c.raised.size()));
+    EXPECT_EQ(test::LastTrapped().count, static_cast<int>(c.raised.size()));
     if (!c.raised.empty()) {
-      EXPECT_EQ(heaptest::LastTrapped().code, c.raised.back().code);
-      EXPECT_EQ(heaptest::LastTrapped().information, c.raised.back().information);
+      EXPECT_EQ(test::LastTrapped().code, c.raised.back().code);
+      EXPECT_EQ(test::LastTrapped().information, c.raised.back().information);
       EXPECT_EQ(capture.File()->lastError, c.raised.back().code);
     }
     EXPECT_EQ(capture.Text(), c.continued);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
-#include "memory/continuing_raises.h"
+#include "support/continuing_raises.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
 #include "platform/failure_seam.h"
@@ -125,9 +125,9 @@ TEST(NewHeapString, CapacitiesOutOfRangeAreReportedAndRepairedTo100) {
         EXPECT_EQ(caught.qualifier, rt::ExcepStringSizeError);
         EXPECT_EQ(caught.severity, 0);
         EXPECT_EQ(Top(), rt::kArenaHeaderSize);  // nothing was allocated before the report
-        heaptest::ContinuingRaises continuing;
+        test::ContinuingRaises continuing;
         rt::NewHeapString(&first, c.capacity, 0);
-        EXPECT_EQ(heaptest::LastTrapped().code, c.code);
+        EXPECT_EQ(test::LastTrapped().code, c.code);
       }
       ASSERT_NE(first, nullptr);
       EXPECT_EQ(rt::HeapStringCapacity(first), c.created) << c.capacity;
@@ -145,7 +145,7 @@ TEST(NewHeapString, CapacitiesOutOfRangeAreReportedAndRepairedTo100) {
 TEST(NewHeapString, WithoutABlockTheVariableIsNil) {
   OnFreshHeap([] {
     rt::HeapAllocate(rt::kHeapLargestBlock, 0, nullptr);  // the first arena is full
-    heaptest::ContinuingRaises continuing;
+    test::ContinuingRaises continuing;
     rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
     uint8_t* first = reinterpret_cast<uint8_t*>(&first);
     rt::NewHeapString(&first, 10, 0);
@@ -154,8 +154,8 @@ TEST(NewHeapString, WithoutABlockTheVariableIsNil) {
     void* variable = &variable;
     rt::NewString(&variable, 10, 0);
     EXPECT_EQ(variable, nullptr);
-    EXPECT_EQ(heaptest::LastTrapped().count, 2);
-    EXPECT_EQ(heaptest::LastTrapped().code, rt::ExcepAllocationFailure);
+    EXPECT_EQ(test::LastTrapped().count, 2);
+    EXPECT_EQ(test::LastTrapped().code, rt::ExcepAllocationFailure);
   });
 }
 

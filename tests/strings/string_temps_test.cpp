@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
-#include "memory/continuing_raises.h"
+#include "support/continuing_raises.h"
 #include "strings/heap_string.h"
 #include "strings/string_layouts.h"
 #include "strings/string_temps.h"
@@ -141,10 +141,10 @@ TEST(StringTemps, TemporariesBeyondTheSixteenBitFieldsAreRefused) {
     EXPECT_EQ(c.severity, 0);
     EXPECT_EQ(rt::RecordTempPosition(), before);  // nothing was pushed
     // When the program continues the temporary holds what fits.
-    heaptest::ContinuingRaises continuing;
+    test::ContinuingRaises continuing;
     Push(text);
-    EXPECT_EQ(heaptest::LastTrapped().code, rt::ExcepLocalLimit);
-    EXPECT_EQ(heaptest::LastTrapped().information, 70000);
+    EXPECT_EQ(test::LastTrapped().code, rt::ExcepLocalLimit);
+    EXPECT_EQ(test::LastTrapped().information, 70000);
     uint32_t d = rt::LoadDescriptor(rt::tempStack.top);
     EXPECT_EQ(rt::DescriptorCount(d), 65530u);
     EXPECT_EQ(rt::DescriptorArea(d), 65532u);
