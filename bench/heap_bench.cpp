@@ -136,6 +136,8 @@ void B4_Random_peer(benchmark::State& s) { B4_peer<Order::Random>(s); }
 // F free 16-byte blocks between live ones, then a 64-byte block allocated
 // and released: next fit looks at every free block before it carves, and
 // the release walks the address-ordered list to the block's place.
+void* volatile blockSlot;
+
 template <class Heap>
 void WithFreeBlocks(benchmark::State& state) {
   auto freeBlocks = static_cast<size_t>(state.range(0));
@@ -143,9 +145,10 @@ void WithFreeBlocks(benchmark::State& state) {
   for (auto& b : blocks) b = Heap::Allocate(16);
   for (size_t k = 0; k < blocks.size(); k += 2) Heap::Release(blocks[k], 16);
   for (auto _ : state) {
-    void* block = Heap::Allocate(64);
-    benchmark::DoNotOptimize(block);
-    Heap::Release(block, 64);
+    // Through a volatile slot: with the sanitizers, DoNotOptimize lost the
+    // pointer between the two calls here.
+    blockSlot = Heap::Allocate(64);
+    Heap::Release(blockSlot, 64);
   }
   for (size_t k = 1; k < blocks.size(); k += 2) Heap::Release(blocks[k], 16);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2));
