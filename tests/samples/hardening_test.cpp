@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,27 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, HardeningTest,
                                          Setting{"FullDevice", test::Output::FullDevice, false},
                                          Setting{"File", test::Output::File, false}),
                          [](const testing::TestParamInfo<Setting>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The samples under valgrind's memory checker (in the optimised build).  prefill1 and prefill2 are left
+// out: valgrind does not implement the x87 packed-decimal store that the real
+// output uses.
+TEST(Hardening, SamplesAreCleanUnderValgrind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the samples of a sanitizer build do not run under valgrind";
+#endif
+  if (system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+  for (const char* sample : {"guardprog", "textplay1", "textplay2", "textplay3", "daynames"}) {
+    test::ProcessOptions options;
+    options.timeoutSeconds = 120;
+    test::ProcessResult r =
+        test::RunProcess({"/usr/bin/valgrind", "-q", "--error-exitcode=9", test::BinPath(sample)}, options);
+    EXPECT_EQ(r.exitCode, 0) << sample << "\n" << r.error;
+    EXPECT_EQ(r.error, "") << sample;
+  }
+}
 
 }  // namespace
