@@ -60,6 +60,18 @@ void WriteRepeated(FileRecord* file, int32_t count, uint8_t character) {
 void WriteBytes(FileRecord* file, uint32_t count, const void* bytes) {
   auto* at = static_cast<const uint8_t*>(bytes);
   if (file->flags & (FlagStringTarget | FlagEcho | FlagProcedureTarget)) {
+    if (file->flags == FlagStringTarget) {
+      // What fits goes in at once; the rest is dropped, as PutChar drops it.
+      uint32_t room = static_cast<uint32_t>(file->remaining);
+      uint32_t run = count < room ? count : room;
+      if (run > 0) {
+        std::memcpy(file->cursor, at, run);
+        file->cursor += run;
+        file->remaining -= static_cast<int32_t>(run);
+      }
+      if (run < count) file->endOfLine = 1;
+      return;
+    }
     for (; count > 0; --count) PutCharSpecial(file, *at++);
     return;
   }
