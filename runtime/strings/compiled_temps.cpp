@@ -3,7 +3,7 @@
 namespace rt {
 
 void PushTempWord(uint32_t word) {
-  uint8_t* at = ReserveTempBytes(4, CompiledCallSite(__builtin_frame_address(0)));
+  uint8_t* at = ReserveTempBytesFor(4, __builtin_frame_address(0));
   __builtin_memcpy(at, &word, sizeof word);
 }
 

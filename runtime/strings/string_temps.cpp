@@ -10,15 +10,18 @@ namespace {
 
 constexpr uint32_t kZeroGroup = 4;
 
-void PushCharsAt(const void* characters, uint32_t length, CodeAddress where) {
+// `routineFrame` is the machine frame of the entry that compiled code called:
+// the exception position is found from it when needed.
+void PushCharsAt(const void* characters, uint32_t length, void* routineFrame) {
   if (length > kMaxDescriptorCount) {
-    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length), where);
+    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length),
+            CompiledCallSite(routineFrame));
     length = kMaxDescriptorCount;
   }
   // The area: (L + 1) rounded down to a multiple of 4, then one group of
   // zero bytes, which holds the two bytes after the characters.
   uint32_t rest = (length + 1) & ~3u;
-  uint8_t* at = ReserveTempBytes(4 + rest + kZeroGroup, where);
+  uint8_t* at = ReserveTempBytesFor(4 + rest + kZeroGroup, routineFrame);
   uint8_t* area = at + 4;
   __builtin_memset(area + rest, 0, kZeroGroup);
   StoreDescriptor(at, length | (rest + kZeroGroup) << 16);
@@ -35,11 +38,11 @@ uint32_t ReleaseTop() {
 }  // namespace
 
 void PushChars(const void* characters, uint32_t length) {
-  PushCharsAt(characters, length, CompiledCallSite(__builtin_frame_address(0)));
+  PushCharsAt(characters, length, __builtin_frame_address(0));
 }
 
 void PushShortString(const uint8_t* shortString) {
-  PushCharsAt(shortString + 1, shortString[0], CompiledCallSite(__builtin_frame_address(0)));
+  PushCharsAt(shortString + 1, shortString[0], __builtin_frame_address(0));
 }
 
 uint32_t DropTemp() { return DescriptorCount(ReleaseTop()); }

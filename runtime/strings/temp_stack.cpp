@@ -35,4 +35,12 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where) {
   return tempStack.top;
 }
 
+uint8_t* ReserveTempBytesFor(uint32_t bytes, void* routineFrame) {
+  if (tempStack.top != nullptr && static_cast<uint32_t>(tempStack.top - tempStack.lower) >= bytes) {
+    tempStack.top -= bytes;
+    return tempStack.top;
+  }
+  return ReserveTempBytes(bytes, CompiledCallSite(routineFrame));
+}
+
 }  // namespace rt
