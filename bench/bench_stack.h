@@ -3,15 +3,13 @@
 // so that runtime operations may use the temporary stack and raise.
 #pragma once
 
-#include <type_traits>
+#include "support/program_stack.h"
 
 namespace bench {
 
-void RunOnBenchStack(void (*fn)(void*), void* arg);
-
 template <class F>
 void OnBenchStack(F&& f) {
-  RunOnBenchStack([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &f);
+  test::OnProgramStack(f);
 }
 
 }  // namespace bench

@@ -1,17 +1,14 @@
-// Running a fuzz input as the runtime runs a program: on a stack region of
-// the runtime's own with a ThreadBlock at its top, below an outermost frame.
-// The region is reserved once and reused by every input.
+// Running a fuzz input as the runtime runs a program (on the tests' program
+// stack), and reporting a disagreement.
 #pragma once
 
-#include <type_traits>
+#include "support/program_stack.h"
 
 namespace fuzz {
 
-void RunOnFuzzStack(void (*fn)(void*), void* arg);
-
 template <class F>
 void OnFuzzStack(F&& f) {
-  RunOnFuzzStack([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &f);
+  test::OnProgramStack(f);
 }
 
 // Reports a disagreement with the model and ends the run, so that the fuzzer

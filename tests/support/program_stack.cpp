@@ -11,15 +11,19 @@ namespace test {
 
 namespace {
 rt::ProcedureFrame outermost;
-}
+char* region;  // reserved once and reused by every run
+}  // namespace
 
 rt::ProcedureFrame* TestOutermostFrame() { return &outermost; }
 
 void RunOnProgramStack(void (*fn)(void*), void* arg) {
-  void* base = nullptr;
-  if (rt::DosAllocMem(&base, kTestStackSize, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT) != rt::NO_ERROR)
-    return;
-  char* lower = static_cast<char*>(base);
+  if (region == nullptr) {
+    void* base = nullptr;
+    if (rt::DosAllocMem(&base, kTestStackSize, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT) != rt::NO_ERROR)
+      return;
+    region = static_cast<char*>(base);
+  }
+  char* lower = region;
   char* upper = lower + kTestStackSize;
   rt::ThreadInfo saved = rt::CurrentThreadInfo();
   rt::SetStackBounds(lower, upper);

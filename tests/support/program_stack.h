@@ -1,5 +1,7 @@
 // Running test code as the runtime runs a program: on a stack region of the
-// runtime's own with a ThreadBlock at its top, below an outermost frame.
+// runtime's own with a ThreadBlock at its top, below an outermost frame.  The
+// region is reserved once and reused by every run; tests, benchmarks and fuzz
+// targets share this helper.
 #pragma once
 
 #include <utility>
