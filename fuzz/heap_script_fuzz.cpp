@@ -17,112 +17,14 @@
 #include "support/byte_reader.h"
 #include "support/catch.h"
 #include "support/fuzz_stack.h"
+#include "heap_model.h"
 
 namespace {
 
-constexpr uint32_t kFirstBlock = rt::kArenaHeaderSize;
-constexpr uint32_t kEnd = rt::kArenaSize;
-constexpr uint32_t kPage = 4096;
-
-struct ModelArena {
-  std::map<uint32_t, uint32_t> free;  // offset -> size
-  uint32_t rover = rt::kSentinel;
-  uint32_t top = kFirstBlock;
-  uint32_t commitMark = kPage;
-  uint32_t freeBytes = 0;
-};
-
-// The heap's rules over offsets: next fit from the node after the rover
-// (equal size taken whole, 8 or more to spare split from the top end), then
-// carving from `top`, then the next arena; releases merge with neighbours.
-class Model {
- public:
-  std::vector<ModelArena> arenas{1};
-
-  static std::optional<uint32_t> Normalise(int64_t size) {
-    if (size > rt::kHeapLargestBlock) return std::nullopt;
-    if (size <= 8) return 8;
-    return static_cast<uint32_t>((size + 3) / 4 * 4);
-  }
-
-  std::pair<size_t, uint32_t> Allocate(uint32_t size) {
-    for (size_t i = 0;; ++i) {
-      if (i == arenas.size()) arenas.emplace_back();
-      ModelArena& a = arenas[i];
-      if (size <= a.freeBytes)
-        if (std::optional<uint32_t> found = NextFit(a, size)) return {i, *found};
-      if (a.top + uint64_t{size} <= kEnd) {
-        uint32_t block = a.top;
-        a.top += size;
-        if (a.top >= a.commitMark) {
-          uint64_t more = (uint64_t{a.top} - a.commitMark + 4 + kPage - 1) / kPage * kPage;
-          a.commitMark = static_cast<uint32_t>(std::min<uint64_t>(kEnd, a.commitMark + more));
-        }
-        return {i, block};
-      }
-    }
-  }
-
-  bool MayRelease(size_t i, uint32_t offset, uint32_t size) const {
-    const ModelArena& a = arenas[i];
-    if (offset < kFirstBlock || offset >= a.top || offset % 4 != 0) return false;
-    uint64_t end = uint64_t{offset} + size;
-    if (end > a.top) return false;
-    auto upper = a.free.lower_bound(offset);
-    if (upper != a.free.end() && upper->first < end) return false;
-    if (upper != a.free.begin()) {
-      auto lower = std::prev(upper);
-      if (uint64_t{lower->first} + lower->second > offset) return false;
-    }
-    return true;
-  }
-
-  void Release(size_t i, uint32_t offset, uint32_t size) {
-    ModelArena& a = arenas[i];
-    uint32_t node = offset, merged = size;
-    auto upper = a.free.lower_bound(offset);
-    if (upper != a.free.begin()) {
-      auto lower = std::prev(upper);
-      if (lower->first + lower->second == offset) {
-        node = lower->first;
-        merged += lower->second;
-      }
-    }
-    if (upper != a.free.end() && upper->first == offset + size) {
-      if (a.rover == upper->first) a.rover = node;
-      merged += upper->second;
-      a.free.erase(upper);
-    }
-    a.free[node] = merged;
-    a.freeBytes += size;
-  }
-
- private:
-  static std::optional<uint32_t> NextFit(ModelArena& a, uint32_t size) {
-    std::vector<uint32_t> circle{rt::kSentinel};
-    for (const auto& entry : a.free) circle.push_back(entry.first);
-    size_t start = std::find(circle.begin(), circle.end(), a.rover) - circle.begin();
-    for (size_t step = 1; step <= circle.size(); ++step) {
-      size_t at = (start + step) % circle.size();
-      uint32_t node = circle[at];
-      if (node == rt::kSentinel) continue;
-      uint32_t nodeSize = a.free[node];
-      if (nodeSize == size) {
-        a.rover = circle[(at + 1) % circle.size()];
-        a.free.erase(node);
-        a.freeBytes -= size;
-        return node;
-      }
-      if (nodeSize >= size + 8) {
-        a.free[node] = nodeSize - size;
-        a.rover = node;
-        a.freeBytes -= size;
-        return node + nodeSize - size;
-      }
-    }
-    return std::nullopt;
-  }
-};
+using heapmodel::kEnd;
+using heapmodel::kFirstBlock;
+using heapmodel::Model;
+using heapmodel::ModelArena;
 
 struct Live {
   char* address;
@@ -251,7 +153,8 @@ void RunScript(fuzz::ByteReader& in) {
       }
       if (raised != 0) fuzz::Fail("step %d: size %lld raised %d", step, static_cast<long long>(requested), raised);
       if (variable != result) fuzz::Fail("step %d: the variable differs from the result", step);
-      std::pair<size_t, uint32_t> expected = model.Allocate(*size);
+      heapmodel::ModelPlace place = model.Allocate(*size);
+      std::pair<size_t, uint32_t> expected{place.arena, place.offset};
       std::optional<std::pair<size_t, uint32_t>> at = Place(static_cast<char*>(result));
       if (!at || *at != expected)
         fuzz::Fail("step %d: block of %u at arena %zu offset %x, the model gives %zu %x", step, *size,
