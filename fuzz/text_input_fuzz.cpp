@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
-#include "files/get_put.h"
-#include "files/read_chars.h"
 #include "input_support.h"
 #include "line_end_model.h"
 #include "memory/heap.h"
@@ -51,54 +47,6 @@ std::vector<std::string> Chunks(const std::string& bytes, Choices& choices) {
   return chunks;
 }
 
-Tokens ReadMixed(rt::FileRecord* file, Choices& choices) {
-  Tokens tokens;
-  uint8_t piece[8];
-  while (tokens.size() < 10000) {
-    switch (choices.Below(3)) {
-      case 0: {
-        if (choices.Below(4) == 0) rt::BufferVariable(file);
-        if (rt::Eof(file)) {
-          tokens.push_back("eof");
-          return tokens;
-        }
-        if (choices.Below(4) == 0) rt::Eoln(file), rt::Eof(file);
-        tokens.push_back(rt::Eoln(file) ? "eol" : input_test::CharToken(*rt::BufferVariable(file)));
-        rt::Get(file);
-        if (file->lastError != 0) {
-          tokens.push_back("refused");
-          return tokens;
-        }
-        break;
-      }
-      case 1: {
-        if (rt::EofUnchecked(file)) {
-          tokens.push_back("eof");
-          return tokens;
-        }
-        tokens.push_back(rt::EolnUnchecked(file) ? "eol" : input_test::CharToken(*rt::BufferVariableUnchecked(file)));
-        rt::GetCore(file);
-        break;
-      }
-      default: {
-        if (rt::Eof(file)) {
-          tokens.push_back("eof");
-          return tokens;
-        }
-        if (rt::Eoln(file)) {
-          tokens.push_back("eol");
-          rt::Get(file);
-          break;
-        }
-        rt::CharDestination destination{piece, static_cast<int32_t>(1 + choices.Below(sizeof piece))};
-        rt::ReadChars(file, &destination);
-        for (uint8_t* at = piece; at < destination.address; ++at) tokens.push_back(input_test::CharToken(*at));
-      }
-    }
-  }
-  return tokens;
-}
-
 std::string Join(const Tokens& tokens) {
   std::string out;
   for (const std::string& t : tokens) out += t + " ";
@@ -125,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
       input_test::ChunkedPipe pipe(chunks);
       input_test::OpenStandardInput(&file);
-      caught = test::Protect([&] { tokens = ReadMixed(&file, choices); });
+      caught = test::Protect([&] { tokens = input_test::ReadMixed(&file, choices); });
     }
     if (caught.taken) fuzz::Fail("a read raised %d", caught.code);
     Tokens expected = input_test::ModelElements(bytes);

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "files/buffer_variable.h"
+#include "files/eof_eoln.h"
+#include "files/get_put.h"
+#include "files/read_chars.h"
 #include "output/file_record.h"
 
 namespace input_test {
@@ -29,6 +33,59 @@ Tokens ReadByGet(rt::FileRecord* file);
 // Every element, the characters of each line copied by ReadChars at most
 // `count` at a time (and flattened into character tokens).
 Tokens ReadByPieces(rt::FileRecord* file, int32_t count);
+
+// Reads to the end, letting `choices` (anything with Below(n)) choose for
+// every element how: the checked operations (now and then asking twice), the
+// unchecked ones, or ReadChars with a chosen count; "refused" ends the
+// tokens when an error was recorded on the file.
+template <class Choices>
+Tokens ReadMixed(rt::FileRecord* file, Choices& choices) {
+  Tokens tokens;
+  uint8_t piece[8];
+  while (tokens.size() < 10000) {
+    switch (choices.Below(3)) {
+      case 0: {
+        if (choices.Below(4) == 0) rt::BufferVariable(file);
+        if (rt::Eof(file)) {
+          tokens.push_back("eof");
+          return tokens;
+        }
+        if (choices.Below(4) == 0) rt::Eoln(file), rt::Eof(file);
+        tokens.push_back(rt::Eoln(file) ? "eol" : input_test::CharToken(*rt::BufferVariable(file)));
+        rt::Get(file);
+        if (file->lastError != 0) {
+          tokens.push_back("refused");
+          return tokens;
+        }
+        break;
+      }
+      case 1: {
+        if (rt::EofUnchecked(file)) {
+          tokens.push_back("eof");
+          return tokens;
+        }
+        tokens.push_back(rt::EolnUnchecked(file) ? "eol" : input_test::CharToken(*rt::BufferVariableUnchecked(file)));
+        rt::GetCore(file);
+        break;
+      }
+      default: {
+        if (rt::Eof(file)) {
+          tokens.push_back("eof");
+          return tokens;
+        }
+        if (rt::Eoln(file)) {
+          tokens.push_back("eol");
+          rt::Get(file);
+          break;
+        }
+        rt::CharDestination destination{piece, static_cast<int32_t>(1 + choices.Below(sizeof piece))};
+        rt::ReadChars(file, &destination);
+        for (uint8_t* at = piece; at < destination.address; ++at) tokens.push_back(input_test::CharToken(*at));
+      }
+    }
+  }
+  return tokens;
+}
 
 // The test process's standard input on a regular file holding `bytes`.
 void StandardInputFromFile(const std::string& bytes);

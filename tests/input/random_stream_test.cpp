@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
-#include "files/get_put.h"
-#include "files/read_chars.h"
 #include "input_support.h"
 #include "line_end_model.h"
 #include "memory/heap.h"
@@ -88,54 +84,6 @@ class StreamMaker {
   std::mt19937 rng_;
 };
 
-// Reads to the end, choosing for every element how: the checked
-// operations (now and then asking twice), the unchecked ones, or ReadChars
-// with a random count.
-Tokens ReadMixed(rt::FileRecord* file, StreamMaker& maker) {
-  Tokens tokens;
-  uint8_t piece[8];
-  while (tokens.size() < 10000) {
-    switch (maker.Below(3)) {
-      case 0: {
-        if (maker.Below(4) == 0) rt::BufferVariable(file);
-        if (rt::Eof(file)) {
-          tokens.push_back("eof");
-          return tokens;
-        }
-        if (maker.Below(4) == 0) rt::Eoln(file), rt::Eof(file);
-        tokens.push_back(rt::Eoln(file) ? "eol" : input_test::CharToken(*rt::BufferVariable(file)));
-        rt::Get(file);
-        if (file->lastError != 0) return tokens;  // refused from now on
-        break;
-      }
-      case 1: {
-        if (rt::EofUnchecked(file)) {
-          tokens.push_back("eof");
-          return tokens;
-        }
-        tokens.push_back(rt::EolnUnchecked(file) ? "eol" : input_test::CharToken(*rt::BufferVariableUnchecked(file)));
-        rt::GetCore(file);
-        break;
-      }
-      default: {
-        if (rt::Eof(file)) {
-          tokens.push_back("eof");
-          return tokens;
-        }
-        if (rt::Eoln(file)) {
-          tokens.push_back("eol");
-          rt::Get(file);
-          break;
-        }
-        rt::CharDestination destination{piece, static_cast<int32_t>(1 + maker.Below(sizeof piece))};
-        rt::ReadChars(file, &destination);
-        for (uint8_t* at = piece; at < destination.address; ++at) tokens.push_back(input_test::CharToken(*at));
-      }
-    }
-  }
-  return tokens;
-}
-
 TEST(RandomStreams, MatchTheModelWhateverTheReads) {
   // INPUT_TEST_SEED repeats a run.
   const char* given = std::getenv("INPUT_TEST_SEED");
@@ -160,7 +108,7 @@ TEST(RandomStreams, MatchTheModelWhateverTheReads) {
       {
         input_test::ChunkedPipe pipe(chunks);
         input_test::OpenStandardInput(&file);
-        tokens = ReadMixed(&file, maker);
+        tokens = input_test::ReadMixed(&file, maker);
       }
       ASSERT_EQ(tokens, input_test::ModelElements(bytes));
       ASSERT_EQ(test::LastTrapped().count, 0);
