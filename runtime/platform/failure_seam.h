@@ -1,5 +1,5 @@
-// A seam for tests: makes a chosen later call of a memory service fail, so
-// that the runtime's refusal paths run for real.
+// A seam for tests: makes a chosen later call of an operating-system service
+// fail, so that the runtime's refusal and failure paths run for real.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,52 @@
 
 namespace rt {
 
-enum class MemoryService : uint8_t { Reserve, Commit };
+// The services whose calls can be made to fail.  Reserve and Commit are the
+// memory services; the others are the file, terminal and process services.
+enum class Service : uint8_t {
+  Reserve,           // DosAllocMem
+  Commit,            // DosSetMem committing or guarding pages
+  Write,             // DosWrite
+  Read,              // DosRead
+  QueryType,         // DosQueryHType
+  Close,             // DosClose
+  Delete,            // DosDelete
+  Move,              // DosMove
+  Seek,              // DosSetFilePtr
+  Duplicate,         // DosDupHandle
+  Lock,              // DosSetFileLocks
+  TerminalOpen,      // opening the keyboard's terminal
+  TerminalSettings,  // reading or changing the terminal's settings
+  TerminalRead,      // reading a key's bytes
+  Count
+};
 
-// The call of `service` after `skip` further successful ones fails with `code`
-// (once).  A new request for the same service replaces the pending one.
-void FailMemoryServiceCall(MemoryService service, uint32_t skip, ApiRet code);
-void ClearMemoryServiceFailures();
+// The call of `service` after `skip` further successful ones fails with
+// `code` (once).  A new request for the same service replaces the pending one.
+void FailServiceCall(Service service, uint32_t skip, ApiRet code);
+
+// The call of any file, terminal or process service (every service but
+// Reserve and Commit) after `skip` further such calls fails with `code`
+// (once).  Calls are counted from the request on.
+void FailAnyServiceCall(uint32_t skip, ApiRet code);
+
+// The number of file, terminal and process service calls made since the last
+// FailAnyServiceCall (or since the start), and whether its failure was taken.
+uint32_t ServiceCallsCounted();
+bool AnyServiceFailureTaken();
+
+// Forgets every pending failure.
+void ClearServiceFailures();
+
+// Inside the layer: true, with the code to return, when this call of
+// `service` is the one to fail.
+bool TakeInjectedFailure(Service service, ApiRet* code);
+
+// The memory services' names for the same seam.
+using MemoryService = Service;
+inline void FailMemoryServiceCall(Service service, uint32_t skip, ApiRet code) {
+  FailServiceCall(service, skip, code);
+}
+inline void ClearMemoryServiceFailures() { ClearServiceFailures(); }
 
 }  // namespace rt

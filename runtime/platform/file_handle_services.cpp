@@ -1,5 +1,6 @@
 // Handle and name services on POSIX descriptors and paths.
 
+#include "platform/failure_seam.h"
 #include "platform/stack_margin.h"
 #include "platform/file_handle_services.h"
 
@@ -58,18 +59,21 @@ ApiRet SetLock(int32_t handle, const FileLock& range, short type, uint32_t timeo
 
 ApiRet DosClose(int32_t handle) {
   PrepareStackForSystemCall();
+  if (ApiRet injected; TakeInjectedFailure(Service::Close, &injected)) return injected;
   if (close(handle) != 0 && errno != EINTR) return ErrorFromErrno(errno);
   return NO_ERROR;
 }
 
 ApiRet DosDelete(const char* name) {
   PrepareStackForSystemCall();
+  if (ApiRet injected; TakeInjectedFailure(Service::Delete, &injected)) return injected;
   if (unlink(name) != 0) return ErrorFromErrno(errno);
   return NO_ERROR;
 }
 
 ApiRet DosMove(const char* oldName, const char* newName) {
   PrepareStackForSystemCall();
+  if (ApiRet injected; TakeInjectedFailure(Service::Move, &injected)) return injected;
   if (renameat2(AT_FDCWD, oldName, AT_FDCWD, newName, RENAME_NOREPLACE) == 0) return NO_ERROR;
   if (errno != EINVAL && errno != ENOSYS) return ErrorFromErrno(errno);
   // A file system without the no-replace rename: a new link fails when the
@@ -81,6 +85,7 @@ ApiRet DosMove(const char* oldName, const char* newName) {
 
 ApiRet DosSetFilePtr(int32_t handle, int32_t distance, uint32_t method, uint32_t* newPosition) {
   PrepareStackForSystemCall();
+  if (ApiRet injected; TakeInjectedFailure(Service::Seek, &injected)) return injected;
   int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
   if (whence < 0) return ERROR_INVALID_PARAMETER;
   off_t at = lseek(handle, distance, whence);
@@ -91,6 +96,7 @@ ApiRet DosSetFilePtr(int32_t handle, int32_t distance, uint32_t method, uint32_t
 
 ApiRet DosDupHandle(int32_t handle, uint32_t* newHandle) {
   PrepareStackForSystemCall();
+  if (ApiRet injected; TakeInjectedFailure(Service::Duplicate, &injected)) return injected;
   int result = *newHandle == 0xFFFFFFFFu ? dup(handle) : dup2(handle, static_cast<int>(*newHandle));
   if (result < 0) return ErrorFromErrno(errno);
   *newHandle = static_cast<uint32_t>(result);
@@ -100,6 +106,7 @@ ApiRet DosDupHandle(int32_t handle, uint32_t* newHandle) {
 ApiRet DosSetFileLocks(int32_t handle, const FileLock* unlock, const FileLock* lock, uint32_t timeoutMs,
                        uint32_t flags) {
   PrepareStackForSystemCall();
+  if (ApiRet injected; TakeInjectedFailure(Service::Lock, &injected)) return injected;
   if (flags != 0) return ERROR_INVALID_PARAMETER;
   if (unlock != nullptr)
     if (ApiRet rc = SetLock(handle, *unlock, F_UNLCK, timeoutMs); rc != NO_ERROR) return rc;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/failure_seam.h"
 #include "platform/stack_margin.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
@@ -47,6 +48,7 @@ bool IsNullDevice(const struct stat& st) {
 ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written) {
   PrepareStackForSystemCall();
   *written = 0;
+  if (ApiRet injected; TakeInjectedFailure(Service::Write, &injected)) return injected;
   if (count == 0) return NO_ERROR;
   ssize_t n;
   do {
@@ -61,6 +63,7 @@ ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
   PrepareStackForSystemCall();
   *type = 0;
   *attributes = 0;
+  if (ApiRet injected; TakeInjectedFailure(Service::QueryType, &injected)) return injected;
   struct stat st;
   if (fstat(handle, &st) != 0) return ErrorFromErrno(errno, ERROR_INVALID_HANDLE);
   if (S_ISCHR(st.st_mode)) {
@@ -78,8 +81,10 @@ ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
 }
 
 void PrepareProcess() {
-  // A write to a closed pipe is a failed write, not the end of the process.
+  // A write to a closed pipe, or past the file-size limit, is a failed
+  // write, not the end of the process.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   InstallFaultSignals();
 }
 

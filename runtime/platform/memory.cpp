@@ -36,25 +36,6 @@ struct Region {
 Region regions[kMaxRegions];
 uint32_t regionCount;
 
-struct PendingFailure {
-  bool armed;
-  uint32_t skip;
-  ApiRet code;
-};
-PendingFailure pendingFailures[2];
-
-bool TakeInjectedFailure(MemoryService service, ApiRet* code) {
-  PendingFailure& pending = pendingFailures[static_cast<int>(service)];
-  if (!pending.armed) return false;
-  if (pending.skip > 0) {
-    --pending.skip;
-    return false;
-  }
-  pending.armed = false;
-  *code = pending.code;
-  return true;
-}
-
 int Protection(uint32_t access) {
   int prot = PROT_NONE;
   if (access & PAG_READ) prot |= PROT_READ;
@@ -90,15 +71,6 @@ uint32_t PageIndex(const Region& r, const void* address) {
 }
 
 }  // namespace
-
-void FailMemoryServiceCall(MemoryService service, uint32_t skip, ApiRet code) {
-  pendingFailures[static_cast<int>(service)] = {true, skip, code};
-}
-
-void ClearMemoryServiceFailures() {
-  pendingFailures[0] = {};
-  pendingFailures[1] = {};
-}
 
 ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   PrepareStackForSystemCall();

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "platform/failure_seam.h"
 #include "platform/stack_margin.h"
 #include "platform/os_services.h"
 
@@ -25,6 +26,7 @@ ApiRet ReadErrorFromErrno(int error) {
 ApiRet DosRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read) {
   PrepareStackForSystemCall();
   *read = 0;
+  if (ApiRet injected; TakeInjectedFailure(Service::Read, &injected)) return injected;
   if (count == 0) return NO_ERROR;
   ssize_t n;
   do {

@@ -1,0 +1,65 @@
+// The failure seam of the platform layer's services.
+
+#include "platform/failure_seam.h"
+
+namespace rt {
+
+namespace {
+
+struct PendingFailure {
+  bool armed;
+  uint32_t skip;
+  ApiRet code;
+};
+
+constexpr auto kServiceCount = static_cast<unsigned>(Service::Count);
+
+PendingFailure pendingFailures[kServiceCount];
+PendingFailure anyFailure;
+uint32_t callsCounted;
+bool anyTaken;
+
+bool IsMemoryService(Service service) { return service == Service::Reserve || service == Service::Commit; }
+
+bool Take(PendingFailure& pending, ApiRet* code) {
+  if (!pending.armed) return false;
+  if (pending.skip > 0) {
+    --pending.skip;
+    return false;
+  }
+  pending.armed = false;
+  *code = pending.code;
+  return true;
+}
+
+}  // namespace
+
+void FailServiceCall(Service service, uint32_t skip, ApiRet code) {
+  pendingFailures[static_cast<unsigned>(service)] = {true, skip, code};
+}
+
+void FailAnyServiceCall(uint32_t skip, ApiRet code) {
+  anyFailure = {true, skip, code};
+  callsCounted = 0;
+  anyTaken = false;
+}
+
+uint32_t ServiceCallsCounted() { return callsCounted; }
+
+bool AnyServiceFailureTaken() { return anyTaken; }
+
+void ClearServiceFailures() {
+  for (PendingFailure& pending : pendingFailures) pending = {};
+  anyFailure = {};
+}
+
+bool TakeInjectedFailure(Service service, ApiRet* code) {
+  if (Take(pendingFailures[static_cast<unsigned>(service)], code)) return true;
+  if (IsMemoryService(service)) return false;
+  ++callsCounted;
+  if (!Take(anyFailure, code)) return false;
+  anyTaken = true;
+  return true;
+}
+
+}  // namespace rt
