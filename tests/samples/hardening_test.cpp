@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exceptions/exception_codes.h"
 #include "support/process.h"
 
 namespace {
@@ -32,7 +33,14 @@ TEST_P(HardeningTest, EndsCleanly) {
     options.timeoutSeconds = 20;
     test::ProcessResult r = test::RunProcess(args, options);
     EXPECT_EQ(r.signal, 0) << args[0];
-    EXPECT_EQ(r.exitCode, 0) << args[0];
+    // Exactly one report of the failed write, and the exit code says so.
+    const std::string kReport = "\r\nException detected at\r\n";
+    std::string::size_type first = r.error.find(kReport);
+    EXPECT_EQ(first != std::string::npos, setting.reportDue) << args[0] << "\n" << r.error;
+    if (first != std::string::npos) {
+      EXPECT_EQ(r.error.find(kReport, first + 1), std::string::npos) << args[0] << "\n" << r.error;
+    }
+    EXPECT_EQ(r.exitCode, setting.reportDue ? rt::ExcepOSFailure : 0) << args[0];
     bool reported = r.error.find("ExcepKind: System - OSFailure\r\n  Info string: StandardOutput\r\n") !=
                     std::string::npos;
     EXPECT_EQ(reported, setting.reportDue) << args[0] << "\n" << r.error;
