@@ -229,3 +229,24 @@ TEST(InitFloatingPoint, LoadsTheControlWordOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Halt from deep below a procedure whose frame holds an open file variable:
+// the file is flushed and closed from its own record (with the line end of
+// its unfinished line) before the stack is given up, and the code is Halt's.
+TEST(HaltDeep, ClosesFilesInActiveFramesWhileTheirMemoryIsTheirs) {
+  for (test::Output where : {test::Output::Pipe, test::Output::File}) {
+    test::ProcessOptions options;
+    options.standardOutput = where;
+    test::ProcessResult r = test::RunProcess({test::BinPath("halt_deep")}, options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.error, "");
+    // The newest file first: the local one, then the standard output.
+    EXPECT_EQ(r.output, "first line of the local file\r\nsecond line of the local file\r\nunfinished \r\n"
+                        "standard output\r\n");
+  }
+}
+
+}  // namespace
