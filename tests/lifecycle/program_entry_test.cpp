@@ -198,6 +198,20 @@ TEST(Probe, IntWritesEachValueInTheField) {
   EXPECT_EQ(r.output, "[     0]\r\n[    -5]\r\n[   100]\r\n[-2147483648]\r\n");
 }
 
+// What is not a 32-bit number is an error line, never a silent 0 or a
+// wrapped value; the values around it are still written.
+TEST(Probe, IntRefusesWhatIsNotANumber) {
+  for (const char* bad : {"abc", "12a", "-", "", "2147483648", "-2147483649", "99999999999999999999",
+                          "18446744073709551621"}) {
+    test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "3", "1", bad, "2"});
+    EXPECT_EQ(r.exitCode, 2) << bad;
+    EXPECT_EQ(r.output, std::string("[  1]\r\nerror: not a 32-bit number: ") + bad + "\r\n[  2]\r\n") << bad;
+  }
+  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "wide", "1"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.output, "error: not a 32-bit number: wide\r\n");
+}
+
 TEST(Probe, SplitPrintsTheEntries) {
   test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "split", "  a  b "});
   EXPECT_EQ(r.exitCode, 0);
