@@ -30,10 +30,10 @@ const CaseRange kAnswers[] = {
 
 }  // namespace
 
-bool AskToContinue(const uint8_t* prompt) {
+ContinueAnswer AskContinueAnswer(const uint8_t* prompt) {
   uint16_t type;
   QueryHandleType(2, &type);
-  if (!(type & kHandleCharDevice) || (type & kHandleNullDevice)) return false;
+  if (!(type & kHandleCharDevice) || (type & kHandleNullDevice)) return ContinueAnswer::No;
   OsWrite(HeapStringLength(prompt), prompt, 2);
   uint8_t key;
   CaseTarget choice;
@@ -42,7 +42,7 @@ bool AskToContinue(const uint8_t* prompt) {
     if (GetLastOSResult() != 0) {
       // No key can be read: the question ends with no, on a line of its own.
       OsWrite(2, "\r\n", 2);
-      return false;
+      return ContinueAnswer::No;
     }
     choice = CaseRanges(key, kAnswers, sizeof kAnswers / sizeof kAnswers[0], kOtherKey);
     if (choice == kExtendedKey) {
@@ -53,8 +53,13 @@ bool AskToContinue(const uint8_t* prompt) {
   }
   uint8_t echo[3] = {key, '\r', '\n'};
   OsWrite(3, echo, 2);
-  if (choice == kAbort) Halt(0);
-  return choice == kYes;
+  return choice == kAbort ? ContinueAnswer::Abort : choice == kYes ? ContinueAnswer::Yes : ContinueAnswer::No;
+}
+
+bool AskToContinue(const uint8_t* prompt) {
+  ContinueAnswer answer = AskContinueAnswer(prompt);
+  if (answer == ContinueAnswer::Abort) Halt(0);
+  return answer == ContinueAnswer::Yes;
 }
 
 }  // namespace rt
