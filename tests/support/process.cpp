@@ -316,8 +316,10 @@ class TerminalRun {
         Signal(step.signal);
         break;
       case TerminalStep::Kind::AwaitStop: {
-        int before = stopsSeen_;
-        if (Await([&] { return stopsSeen_ > before; })) {
+        // A stop seen before this step counts: the program stays stopped
+        // until a later step continues it.
+        if (Await([this] { return stopsSeen_ > stopsAwaited_; })) {
+          ++stopsAwaited_;
           ++result_->stops;
           termios settings;
           if (tcgetattr(master_, &settings) != 0 || !IsRestored(settings)) result_->restoredWhenStopped = false;
@@ -410,6 +412,7 @@ class TerminalRun {
   TerminalResult* result_;
   bool ended_ = false;
   int stopsSeen_ = 0;
+  int stopsAwaited_ = 0;
 };
 
 }  // namespace
