@@ -347,6 +347,9 @@ class TerminalRun {
     }
   }
 
+  // Gives a program that reads raw a moment to get there.
+  void AllowForRawMode() { Await([this] { return CurrentlyRaw(); }, std::chrono::seconds(1)); }
+
   void Signal(int signal) {
     if (job_ > 0)
       kill(job_, signal);
@@ -373,8 +376,8 @@ class TerminalRun {
 
  private:
   template <typename Condition>
-  bool Await(Condition condition) {
-    auto limit = std::min(Clock::now() + kAwaitLimit, deadline_);
+  bool Await(Condition condition, Clock::duration wait = kAwaitLimit) {
+    auto limit = std::min(Clock::now() + wait, deadline_);
     while (!condition()) {
       if (ended_ || Clock::now() > limit) return false;
       Pump(1);
@@ -464,6 +467,7 @@ TerminalResult RunInTerminal(const std::vector<std::string>& argv, const Termina
   if (run.WaitFor(options.waitFor)) {
     if (!options.keys.empty()) {
       run.Idle(50);  // the program is reading by now
+      if (!options.waitFor.empty()) run.AllowForRawMode();
       for (char key : options.keys) {
         ssize_t ignored = write(master, &key, 1);
         (void)ignored;

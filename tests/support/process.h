@@ -39,8 +39,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 // Runs the program under a pseudo-terminal as its controlling terminal and
 // standard input, output and error.  Once `waitFor` appears in the output
 // (or at once when it is empty), `keys` are typed one byte at a time, 20 ms
-// apart, then the `steps` run in order; then, when `signalAfterKeys` is not
-// 0, that signal is sent to the program.
+// apart (after `waitFor`, once the program reads raw or a second has
+// passed), then the `steps` run in order; then, when `signalAfterKeys` is
+// not 0, that signal is sent to the program.
 
 // One step of what the test does at the terminal.
 struct TerminalStep {
