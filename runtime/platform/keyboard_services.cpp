@@ -27,7 +27,7 @@ constexpr int kEscape = 0x1B;
 constexpr int kSequenceWaitMs = 50;  // the rest of an escape sequence follows at once
 
 // The signals whose default action ends the process (the real-time signals
-// too, see ForEachCaughtSignal) and those whose default action stops it.
+// too, see ForEachSignalToCatch) and those whose default action stops it.
 // SIGKILL and SIGSTOP cannot be caught.
 constexpr int kEndingSignals[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
@@ -126,7 +126,7 @@ void OnStopSignal(int signal) {
 void OnContinue(int) { continued = 1; }
 
 template <typename Visit>
-void ForEachCaughtSignal(Visit visit) {
+void ForEachSignalToCatch(Visit visit) {
   for (int signal : kEndingSignals) visit(signal, &endingAction);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal, &endingAction);
   for (int signal : kStopSignals) visit(signal, &stopAction);
@@ -139,7 +139,7 @@ void ForEachCaughtSignal(Visit visit) {
 void InstallHandlers() {
   if (handlersInstalled) return;
   sigemptyset(&caughtSignals);
-  ForEachCaughtSignal([](int signal, struct sigaction*) {
+  ForEachSignalToCatch([](int signal, struct sigaction*) {
     struct sigaction found {};
     caught[signal] = sigaction(signal, nullptr, &found) == 0 && !(found.sa_flags & SA_SIGINFO) &&
                      found.sa_handler == SIG_DFL;
@@ -156,7 +156,7 @@ void InstallHandlers() {
     actions[i]->sa_flags = SA_ONSTACK;
   }
   continued = 0;
-  ForEachCaughtSignal([](int signal, struct sigaction* action) {
+  ForEachSignalToCatch([](int signal, struct sigaction* action) {
     if (caught[signal]) sigaction(signal, action, nullptr);
   });
   handlersInstalled = true;
@@ -164,7 +164,7 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
   if (!handlersInstalled) return;
-  ForEachCaughtSignal([](int signal, struct sigaction*) {
+  ForEachSignalToCatch([](int signal, struct sigaction*) {
     if (caught[signal]) sigaction(signal, &foundActions[signal], nullptr);
     caught[signal] = false;
   });
