@@ -35,9 +35,9 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine);
 // Rebuilds the command-line text from argv and runs ProgramEntry.
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image);
 
-// Ends the program from any depth: stores the code, closes the open files in
-// the outermost frame and ends the process with the code.  Exit procedures
-// do not run.
+// Ends the program from any depth: stores the code, closes the open files
+// where it is called, then ends the process with the code from the
+// outermost frame.  Exit procedures do not run.
 [[noreturn]] void Halt(int32_t code);
 
 }  // namespace rt
