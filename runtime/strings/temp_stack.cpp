@@ -7,10 +7,8 @@
 namespace rt {
 
 namespace {
-
 constexpr uint32_t kTempStackSize = 1024 * 1024;
-
-}  // namespace
+}
 
 __thread TempStack tempStack;
 
