@@ -17,6 +17,7 @@ extern "C" {
 void __sanitizer_start_switch_fiber(void** fakeStackSave, const void* bottom, size_t size);
 void __sanitizer_finish_switch_fiber(void* fakeStackSave, const void** bottomOld, size_t* sizeOld);
 void __asan_handle_no_return();
+void __asan_unpoison_memory_region(const volatile void* address, size_t size);
 }
 #endif
 
@@ -35,6 +36,16 @@ inline void SanitizerFinishSwitch(void* save, const void** bottomOld, size_t* si
   __sanitizer_finish_switch_fiber(save, bottomOld, sizeOld);
 #else
   (void)save, (void)bottomOld, (void)sizeOld;
+#endif
+}
+
+// Forgets the marks of frames in [address, address + size) that are gone
+// without returning (abandoned by a jump or a switch of stacks).
+inline void SanitizerUnpoison(const void* address, size_t size) {
+#if defined(RT_ASAN)
+  __asan_unpoison_memory_region(address, size);
+#else
+  (void)address, (void)size;
 #endif
 }
 
