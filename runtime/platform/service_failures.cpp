@@ -45,6 +45,8 @@ struct WriteTarget {
 };
 ReadTarget scriptedReads;
 WriteTarget scriptedWrites;
+TerminalScript terminalScript;
+void* terminalContext;
 
 }  // namespace
 
@@ -61,6 +63,19 @@ bool TakeScriptedRead(int32_t handle, void* buffer, uint32_t count, uint32_t* re
 bool TakeScriptedWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written, ApiRet* rc) {
   if (scriptedWrites.script == nullptr || handle != scriptedWrites.handle) return false;
   *rc = scriptedWrites.script(scriptedWrites.context, buffer, count, written);
+  return true;
+}
+
+void ScriptTerminal(TerminalScript script, void* context) {
+  terminalScript = script;
+  terminalContext = context;
+}
+
+bool TerminalScripted() { return terminalScript != nullptr; }
+
+bool TakeScriptedTerminalByte(int timeoutMs, int* byte) {
+  if (terminalScript == nullptr) return false;
+  *byte = terminalScript(terminalContext, timeoutMs);
   return true;
 }
 
