@@ -122,9 +122,11 @@ void RaiseUserException(const uint8_t* message, int32_t information) {
   SignalException(record);
 }
 
+// The current record: record 0 while one exception is signalled or handled,
+// record 1 while a nested one is.
 void ResignalFatal() {
   ThreadBlock* block = CurrentThreadBlock();
-  ExceptionRecord* record = &block->records[block->nesting == 0 ? 0 : 1];
+  ExceptionRecord* record = &block->records[block->nesting <= 1 ? 0 : 1];
   record->severity = 2;
   record->frame = nullptr;
   // The record is being signalled again: a fault during its report nests.

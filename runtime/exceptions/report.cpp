@@ -105,10 +105,17 @@ void WriteKind(ReportLine& line, uint8_t code) {
   line.Write();
 }
 
+// The report ends the program with the exception's code as its exit code,
+// so that the program's caller sees that it failed.
+[[noreturn]] void EndReportedProgram(const ExceptionRecord* record) {
+  CloseFilesAfterReport();
+  Halt(ExitCodeOfException(record->code));
+}
+
 // Ends the program, or returns when the user chose to continue.
 void Decide(const ExceptionRecord* record) {
-  if (StandardFilesRedirected() || record->severity != 0) Halt(0);
-  if (!AskToContinue(reinterpret_cast<const uint8_t*>(kPrompt.text))) Halt(0);
+  if (StandardFilesRedirected() || record->severity != 0) EndReportedProgram(record);
+  if (!AskToContinue(reinterpret_cast<const uint8_t*>(kPrompt.text))) EndReportedProgram(record);
   OsWrite(2, "\r\n", 2);
 }
 

@@ -10,8 +10,13 @@
 
 namespace rt {
 
-// Writes the report and returns only when the program may continue.
+// Writes the report and returns only when the program may continue.  When it
+// ends the program, the exit code is ExitCodeOfException of the record's code.
 void ReportException(ExceptionRecord* record);
+
+// The exit code of a program that the report ends: the exception's code,
+// and 1 for the code 0, so that it never reads as success.
+inline constexpr int32_t ExitCodeOfException(uint8_t code) { return code == 0 ? 1 : code; }
 
 // The procedure, module and line of `address` in `frame`, from the frame's
 // position record; empty when the frame has none.

@@ -12,7 +12,8 @@ extern UnwindHookProcedure UnwindHook;
 
 void SetUnwindHook(UnwindHookProcedure hook);
 
-// Calls UnwindHook with [lowest, highest).
+// Ends a pending statement diversion and calls UnwindHook with
+// [lowest, highest).
 void UnwindStackRange(void* lowest, void* highest);
 
 }  // namespace rt

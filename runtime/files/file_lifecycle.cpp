@@ -24,6 +24,10 @@ constexpr uint32_t kLocalNameCapacity = 254;
 // that record is then unlisted without a second attempt.
 FileRecord* releasing;
 
+// Set when the report ends the program: a file on which a failure was
+// already reported is then closed without reporting another.
+bool closingAfterReport;
+
 void AssignName(uint8_t* first, const char* text, uint32_t length) {
   StoreBoundedString(first, kStandardNameCapacity, text, length);
 }
@@ -105,6 +109,9 @@ bool StandardFilesRedirected() { return stdRedirected != 0; }
 
 void CloseFile(FileRecord* file) {
   if (file->handle == -1) return;
+  // Written as to a device, whose failed writes are not errors: the
+  // failure of this file has been reported once.
+  if (closingAfterReport && file->lastError != 0) file->flags |= FlagCharDevice;
   if (file->kind == kFileText && file->mode == kModeWrite && !file->endOfLine) {
     WriteRepeated(file, 1, '\r');
     WriteRepeated(file, 1, '\n');
@@ -125,6 +132,8 @@ void ReleaseFile(FileRecord* file) {
   file->flags &= FlagStandard;
   file->lastError = 0;
 }
+
+void CloseFilesAfterReport() { closingAfterReport = true; }
 
 void CloseAllFiles() {
   while (FileRecord* file = FirstOpenFile()) {

@@ -36,6 +36,10 @@ void ReleaseFile(FileRecord* file);
 // Releases and unlists every listed record, the newest first.
 void CloseAllFiles();
 
+// The report ends the program: from now on a file on which a failure was
+// reported is closed without raising again (what it cannot write is lost).
+void CloseFilesAfterReport();
+
 // Releases, frees and unlists every listed record that lies in
 // [start, start + length): the UnwindHook of programs with files.
 void ReleaseFilesInRange(uint32_t length, void* start);

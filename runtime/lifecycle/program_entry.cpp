@@ -17,6 +17,7 @@
 #include "lifecycle/frames.h"
 #include "lifecycle/modules.h"
 #include "memory/heap.h"
+#include "output/write_statements.h"
 #include "platform/jump.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
@@ -55,7 +56,8 @@ void RunProgram(void*) {
     image.mainBody();
     RunExitProcedures();
   }
-  // Halt arrives here with the frame chain reset to the outermost frame.
+  // Halt arrives here with the frame chain reset to the outermost frame and
+  // the files closed.
   CloseAllFiles();
 }
 
@@ -110,16 +112,26 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
 
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image) {
   static char commandLine[8192];
-  BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+  CommandLineResult built = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+  if (built.fault != CommandLineFault::None) {
+    // The program is not run with arguments other than those it was given.
+    ReportCommandLineFault(built);
+    return static_cast<int32_t>(ERROR_INVALID_PARAMETER);
+  }
   return ProgramEntry(image, commandLine);
 }
 
+// The files are closed here, at the depth of the call: records in the frames
+// of procedures that are still active keep their memory until they are
+// closed.  Only then does the stack go back to the termination point.
 void Halt(int32_t code) {
   ExitCode = code;
   if (!termination.ready) ExitProcess(code);
+  EndDiversionOnExit(nullptr, nullptr);
   currentFrame = termination.outermost;
   RestoreTempPosition(nullptr);
   CurrentThreadBlock()->nesting = 0;
+  CloseAllFiles();
   JumpToPoint(termination.point, 1);
 }
 

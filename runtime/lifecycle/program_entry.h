@@ -32,12 +32,16 @@ inline constexpr uint32_t kGuardFlags = 0x1B;         // commit as a guard page
 // code; or the system's error code when the stack cannot be set up.
 int32_t ProgramEntry(const ProgramImage& image, const char* commandLine);
 
-// Rebuilds the command-line text from argv and runs ProgramEntry.
+// Rebuilds the command-line text from argv and runs ProgramEntry.  Arguments
+// that the splitting cannot give back whole (see BuildCommandLine) are
+// refused: a line on standard error, and the exit code 87 (invalid
+// parameter) without running the program.  A program that reads its
+// arguments from argv itself passes argc 1.
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image);
 
-// Ends the program from any depth: stores the code, closes the open files in
-// the outermost frame and ends the process with the code.  Exit procedures
-// do not run.
+// Ends the program from any depth: stores the code, closes the open files
+// where it is called, then ends the process with the code from the
+// outermost frame.  Exit procedures do not run.
 [[noreturn]] void Halt(int32_t code);
 
 }  // namespace rt

@@ -22,16 +22,26 @@ int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle) {
   return static_cast<int32_t>(written);
 }
 
-[[gnu::noinline]] void Flush(FileRecord* file) {
+namespace {
+
+// Empties the buffer and hands its bytes to the handle; true when they were
+// all written.  The record is empty before anything can be raised, so a
+// raise that does not return leaves it whole.
+bool WriteOutBuffer(FileRecord* file) {
   uint32_t used = file->bufferSize - static_cast<uint32_t>(file->remaining);
-  if (used > 0) {
-    int32_t written = OsWrite(used, file->buffer, file->handle);
-    if (written != static_cast<int32_t>(used) && !(file->flags & FlagCharDevice))
-      RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
-    if (written > 0) file->bufferOffset += static_cast<uint32_t>(written);
-  }
   file->cursor = file->buffer;
   file->remaining = static_cast<int32_t>(file->bufferSize);
+  if (used == 0) return true;
+  int32_t written = OsWrite(used, file->buffer, file->handle);
+  if (written > 0) file->bufferOffset += static_cast<uint32_t>(written);
+  return written == static_cast<int32_t>(used);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void Flush(FileRecord* file) {
+  if (!WriteOutBuffer(file) && !(file->flags & FlagCharDevice))
+    RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
 }
 
 [[gnu::noinline]] void PutCharSpecial(FileRecord* file, uint8_t character) {

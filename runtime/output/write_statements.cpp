@@ -50,6 +50,14 @@ void DivertStatement(FileRecord* file) {
 
 }  // namespace
 
+void EndDiversionOnExit(const void* lowest, const void* highest) {
+  auto* at = reinterpret_cast<const char*>(diversion.file);
+  if (at >= static_cast<const char*>(lowest) && at < static_cast<const char*>(highest))
+    diversion.file = nullptr;  // the record's frame is gone with the statement
+  else
+    EndStatementDiversion(diversion.file);
+}
+
 bool EndStatementDiversion(FileRecord* file) {
   if (file == nullptr || diversion.file != file) return false;
   file->flags = diversion.flags;

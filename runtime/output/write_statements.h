@@ -23,6 +23,11 @@ inline constexpr int32_t kWidthAfterTooLarge = 12;
 // was one.
 bool EndStatementDiversion(FileRecord* file);
 
+// A non-local exit leaves a statement unfinished: its diversion ends.  A
+// record inside the discarded stack [lowest, highest) is forgotten; any
+// other gets its fields back.
+void EndDiversionOnExit(const void* lowest, const void* highest);
+
 // Ends a statement without a line end: flushes a character device.
 void EndWrite(FileRecord* file);
 

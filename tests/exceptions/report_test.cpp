@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exceptions/exception_codes.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
@@ -25,14 +26,18 @@ struct ReportCase {
 
 class ReportTest : public testing::TestWithParam<ReportCase> {};
 
+// The exit code of a program that the report ends: the exception's code, 1
+// for the code 0, never 0.
+int ReportedExit(const std::string& code) { return code == "0" ? 1 : std::stoi(code); }
+
 // Standard output is a pipe: the report does not ask, the program ends with
-// exit code 0 and its exit procedures do not run.
+// the exception's code and its exit procedures do not run.
 TEST_P(ReportTest, LinesByteForByte) {
   const ReportCase& c = GetParam();
   std::vector<std::string> args = {test::BinPath("unhandled"), "raise"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   test::ProcessResult r = test::RunProcess(args);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, ReportedExit(c.args[0]));
   EXPECT_EQ(Masked(r.error), c.report);
   EXPECT_EQ(r.output, "");
 }
@@ -90,15 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Report, NestedAndTermination) {
   test::ProcessResult r = test::RunProcess(Args({"nested"}));
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepPointer);
   EXPECT_EQ(Masked(r.error), "\r\nNested exception detected at\r\n  address ########\r\n"
                              "ExcepKind: Language - Access - Pointer\r\n  Info value: 2  (hex 00000002)\r\n" +
                                  kMainBodyTraceback);
   r = test::RunProcess(Args({"termination"}));
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepTermination);
   EXPECT_EQ(Masked(r.error), "\r\nNested exception detected at\r\n  address ########\r\n"
                              "ExcepKind: System - Termination\r\n  Info value: 3  (hex 00000003)\r\n" +
                                  kMainBodyTraceback);
+}
+
+// Re-signalled from the handler body that took it, the exception itself is
+// reported, as fatal, without a traceback (its frame is gone).
+TEST(Report, ResignalFatalInAHandlerBodyReportsTheExceptionTaken) {
+  test::ProcessResult r = test::RunProcess(Args({"resignal"}));
+  EXPECT_EQ(r.exitCode, rt::ExcepUser);
+  EXPECT_EQ(Masked(r.error), "\r\nException detected at\r\n  address ########\r\nExcepKind: User-defined\r\n"
+                             "  Info value: 5  (hex 00000005)\r\n  Info string: first\r\n");
+  EXPECT_EQ(r.error.find("address 00000000"), std::string::npos) << r.error;
+  EXPECT_EQ(r.output, "");
 }
 
 // The address is the offset of the raising call site in its image.
@@ -123,6 +139,7 @@ struct AnswerCase {
   std::vector<std::string> args;
   std::string keys;
   std::string tail;  // what the terminal shows after the report's lines
+  int exitCode;
 };
 
 class DecisionTest : public testing::TestWithParam<AnswerCase> {};
@@ -132,7 +149,7 @@ TEST_P(DecisionTest, OnAConsole) {
   std::vector<std::string> args = {test::BinPath("unhandled")};
   args.insert(args.end(), c.args.begin(), c.args.end());
   test::TerminalResult r = test::RunInTerminal(args, c.keys.empty() ? "" : "continue? ", c.keys);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, c.exitCode);
   std::string screen = Masked(r.screen);
   std::string::size_type end = screen.rfind(kMainBodyTraceback);
   ASSERT_NE(end, std::string::npos) << screen;
@@ -143,21 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, DecisionTest,
     testing::Values(
         AnswerCase{"YesContinues", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "y",
-                   "Do you wish to continue? y\r\n\r\ncontinued\r\nexit procedure\r\n"},
+                   "Do you wish to continue? y\r\n\r\ncontinued\r\nexit procedure\r\n", 0},
         AnswerCase{"OtherKeysThenYes", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "xy",
-                   "Do you wish to continue? y\r\n\r\ncontinued\r\nexit procedure\r\n"},
+                   "Do you wish to continue? y\r\n\r\ncontinued\r\nexit procedure\r\n", 0},
         AnswerCase{"NoEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "n",
-                   "Do you wish to continue? n\r\n"},
+                   "Do you wish to continue? n\r\n", rt::ExcepTotalWidth},
         AnswerCase{"CtrlCEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "\x03",
-                   "Do you wish to continue? \x03\r\n"},
-        AnswerCase{"SeverityOneEndsWithoutAsking", {"raise", "61", "0", "1", "16", "-", "1", "0"}, "", ""}),
+                   "Do you wish to continue? \x03\r\n", 0},
+        AnswerCase{"SeverityOneEndsWithoutAsking", {"raise", "61", "0", "1", "16", "-", "1", "0"}, "", "",
+                   rt::ExcepAccessViolation}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 TEST(Decision, RedirectedStandardOutputEndsWithoutAsking) {
   test::TerminalOptions options;
   options.standardOutput = test::Output::File;
   test::TerminalResult r = test::RunInTerminal(Args({"raise", "39", "0", "0", "-1", "-", "1", "0"}), options);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepTotalWidth);
   EXPECT_EQ(r.screen.find("continue?"), std::string::npos);
   EXPECT_EQ(r.output, "");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/report_text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_P(Reported, EndsTheProgramAfterTheReport) {
   const ReportedCase& c = GetParam();
   test::ProcessResult r = Probe(c.arguments);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, test::CodeNamed(c.name));
   EXPECT_EQ(r.error.rfind("before\r\n", 0), 0u) << r.error;
   EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
   if (c.qualifier != nullptr) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/report_text.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ class RuntimeFaultProbe : public testing::TestWithParam<ProbeCase> {};
 TEST_P(RuntimeFaultProbe, IsReportedAndEndsTheProgram) {
   const ProbeCase& c = GetParam();
   test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "fault", c.name});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, test::ReportedExitCode(r.error));
+  EXPECT_GT(r.exitCode, 0);
   EXPECT_EQ(r.error.rfind("before\r\n\r\n", 0), 0u) << r.error;
   EXPECT_NE(r.error.find(c.reportLines), std::string::npos) << r.error;
   EXPECT_EQ(r.error.find("after"), std::string::npos) << r.error;
@@ -71,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
 // continued.
 TEST(RuntimeFaultProbe, TerminationAndGotoGoneAreFatal) {
   test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "fault", "termination"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepTermination);
   EXPECT_NE(r.error.find("Nested exception detected at"), std::string::npos);
   EXPECT_NE(r.error.find("ExcepKind: System - Termination\r\n"), std::string::npos) << r.error;
   r = test::RunProcess({test::BinPath("rtprobe"), "fault", "goto-gone"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepGOTO);
   EXPECT_NE(r.error.find("ExcepKind: Language - Control - GOTO\r\n"), std::string::npos) << r.error;
   // Without the report (a debugger's flag), the jump that cannot be made halts with -1.
   r = test::RunProcess({test::BinPath("rtprobe"), "fault", "--debugger-break", "goto-gone"});

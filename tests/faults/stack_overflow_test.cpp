@@ -121,7 +121,7 @@ RT_PROCEDURE void UnhandledOverflowBody() {
 
 TEST(StackOverflow, TheReportHasRoomOnTheReserve) {
   // No handler: the report ends the program, from the reserve.
-  ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{UnhandledOverflowBody}, "prog\0"), 0);
+  ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{UnhandledOverflowBody}, "prog\0"), rt::ExcepStackOverflow);
   uint32_t used = ReserveUsed();
   std::printf("reserve used by the report: %u of %u bytes\n", used, rt::kStackReservePages * kPage);
   EXPECT_GT(used, 0u);

@@ -232,7 +232,7 @@ namespace {
 
 TEST(CloseAllFiles, AFailedFlushWhoseReportEndsTheProgramDoesNotRecloseTheFile) {
   test::ProcessResult r = test::RunProcess({test::BinPath("close_failure")});
-  EXPECT_EQ(r.exitCode, 0);  // the report's Halt(0)
+  EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);  // the reported exception's code
   EXPECT_EQ(r.output, "ok\r\n");  // the older standard output is still closed
   // One report, naming the file; it was raised outside every procedure.
   EXPECT_EQ(test::MaskAddresses(r.error),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/report_text.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(ReadProbe, AFailedReadIsReported) {
   // The probe's standard input is the write end of a pipe: reading it fails.
   std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" read 0<&1 1>/dev/null", test::BinPath("rtprobe")};
   test::ProcessResult r = test::RunProcess(argv);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);
   EXPECT_NE(r.error.find("ExcepKind: System - OSFailure"), std::string::npos) << r.error;
   EXPECT_NE(r.error.find("Qualifier: OSRead"), std::string::npos) << r.error;
   EXPECT_NE(r.error.find("Info string: StandardInput"), std::string::npos) << r.error;

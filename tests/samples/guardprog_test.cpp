@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/report_text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(Guardprog, WritesItsThreeLinesToATerminal) {
 
 TEST(Guardprog, AnotherInterfaceVersionOfGuardmodIsReported) {
   test::ProcessResult r = test::RunProcess({test::BinPath("guardprog_mismatch")});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepInitialization);
   EXPECT_NE(r.error.find("ExcepKind: System - Initialization\r\nQualifier: IncorrectVersion\r\n"
                           "  Info string: guardmod\r\n"),
             std::string::npos)
