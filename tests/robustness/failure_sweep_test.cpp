@@ -16,9 +16,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -45,7 +43,13 @@ struct Program {
   const char* skipReason = nullptr;  // a known fault that makes the case fail
 };
 
-enum class Setting { Pipes, Files, TerminalYes, TerminalNo };
+// The standard files: pipes, files, or the terminal with every question
+// answered y, n or Ctrl-C.
+enum class Setting { Pipes, Files, TerminalYes, TerminalNo, TerminalAbort };
+
+bool OnTerminal(Setting s) { return s == Setting::TerminalYes || s == Setting::TerminalNo || s == Setting::TerminalAbort; }
+
+char Answer(Setting s) { return s == Setting::TerminalYes ? 'y' : s == Setting::TerminalNo ? 'n' : '\x03'; }
 
 std::string Lines(std::initializer_list<const char*> lines) {
   std::string text;
@@ -131,6 +135,7 @@ const char* SettingName(Setting s) {
     case Setting::Files: return "Files";
     case Setting::TerminalYes: return "TerminalYes";
     case Setting::TerminalNo: return "TerminalNo";
+    case Setting::TerminalAbort: return "TerminalAbort";
   }
   return "?";
 }
@@ -177,11 +182,11 @@ class FailureSweep : public testing::TestWithParam<std::tuple<size_t, Setting>> 
     std::vector<std::string> argv = program().argv;
     argv[0] = test::BinPath(argv[0]);
     sweep::Run run;
-    if (setting() == Setting::TerminalYes || setting() == Setting::TerminalNo) {
+    if (OnTerminal(setting())) {
       sweep::SessionOptions options;
       options.environment = env;
       options.typedInput = program().typed;
-      options.answer = setting() == Setting::TerminalYes ? 'y' : 'n';
+      options.answer = Answer(setting());
       options.timeoutSeconds = kRunTimeoutSeconds;
       sweep::SessionResult r = sweep::RunInSession(argv, options);
       run.terminal = true;
@@ -261,7 +266,7 @@ TEST_P(FailureSweep, EveryCallFailsInTurn) {
 INSTANTIATE_TEST_SUITE_P(Programs, FailureSweep,
                          testing::Combine(testing::Range<size_t>(0, Programs().size()),
                                           testing::Values(Setting::Pipes, Setting::Files, Setting::TerminalYes,
-                                                          Setting::TerminalNo)),
+                                                          Setting::TerminalNo, Setting::TerminalAbort)),
                          [](const testing::TestParamInfo<std::tuple<size_t, Setting>>& info) {
                            return std::string(Programs()[std::get<0>(info.param)].name) + "_" +
                                   SettingName(std::get<1>(info.param));

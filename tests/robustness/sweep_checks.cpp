@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "exceptions/exception_codes.h"
@@ -93,70 +92,96 @@ bool Printable(const std::string& text) {
   return !text.empty();
 }
 
+bool IsUpperHex(const std::string& text, size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+bool IsName(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// The text between `prefix` and a final CR LF, when `line` is made so.
+bool Between(const std::string& line, const std::string& prefix, std::string* middle) {
+  if (line.size() < prefix.size() + 2 || line.compare(0, prefix.size(), prefix) != 0 ||
+      line.compare(line.size() - 2, 2, "\r\n") != 0)
+    return false;
+  *middle = line.substr(prefix.size(), line.size() - prefix.size() - 2);
+  return true;
+}
+
+// The kind line's exception: `problem` says what is wrong when there is none.
+int KindLineCode(const std::string& category, const std::string& name, bool isLanguage, std::string* problem) {
+  auto found = Codes().find(name);
+  if (!IsName(name) || found == Codes().end()) {
+    *problem = "unknown exception name";
+    return -1;
+  }
+  auto code = static_cast<rt::ExceptionCode>(found->second);
+  if (rt::KindOf(code) != (isLanguage ? rt::ExcepLanguage : rt::ExcepSystem)) {
+    *problem = "exception of another kind";
+    return -1;
+  }
+  if (isLanguage && NameOf(rt::ExceptionNames, rt::kMaxExceptionCode, rt::CategoryOf(code)) != category) {
+    *problem = "exception of another category";
+    return -1;
+  }
+  return code;
+}
+
 // The kind of a write that arrived; `problem` says what is wrong with a bad one.
 Unit Classify(const std::string& text, const Expectation& expected, std::string* problem) {
-  static const std::regex position(R"(  address [0-9A-F]{8}\r\n)");
-  static const std::regex language(R"(ExcepKind: Language - ([A-Za-z]+) - ([A-Za-z]+)\r\n)");
-  static const std::regex system(R"(ExcepKind: System - ([A-Za-z]+)\r\n)");
-  static const std::regex qualifier(R"(Qualifier: ([A-Za-z]+)\r\n)");
-  static const std::regex value(R"(  Info value: (-?[0-9]+)  \(hex ([0-9A-F]{8})\)\r\n)");
-  static const std::regex info(R"(  Info string: ([^\r\n]*)\r\n)");
-  static const std::regex echo("[yYnN\x03]\r\n");
   Unit unit;
   unit.length = static_cast<int64_t>(text.size());
   unit.text = text;
-  std::smatch m;
+  std::string middle;
   if (text == "\r\nException detected at\r\n" || text == "\r\nNested exception detected at\r\n") {
     unit.kind = Kind::Header;
-  } else if (std::regex_match(text, position)) {
-    unit.kind = Kind::Position;
-  } else if (std::regex_match(text, m, language) || std::regex_match(text, m, system)) {
-    bool isLanguage = m.size() == 3;
-    std::string name = m[m.size() - 1];
-    auto found = Codes().find(name);
-    if (found == Codes().end()) {
-      *problem = "unknown exception name";
-      return unit;
-    }
-    auto code = static_cast<rt::ExceptionCode>(found->second);
-    if (rt::KindOf(code) != (isLanguage ? rt::ExcepLanguage : rt::ExcepSystem)) {
-      *problem = "exception of another kind";
-      return unit;
-    }
-    if (isLanguage && NameOf(rt::ExceptionNames, rt::kMaxExceptionCode, rt::CategoryOf(code)) != m[1].str()) {
-      *problem = "exception of another category";
-      return unit;
-    }
-    unit.kind = Kind::ExcepKind;
-    unit.code = code;
+  } else if (Between(text, "  address ", &middle)) {
+    if (IsUpperHex(middle, 8)) unit.kind = Kind::Position;
+    else *problem = "a bad address";
   } else if (text == "ExcepKind: User-defined\r\n") {
     unit.kind = Kind::ExcepKind;
-  } else if (std::regex_match(text, m, qualifier)) {
-    if (!IsQualifierName(m[1])) {
-      *problem = "unknown qualifier";
-      return unit;
+  } else if (Between(text, "ExcepKind: Language - ", &middle)) {
+    size_t dash = middle.find(" - ");
+    if (dash == std::string::npos) {
+      *problem = "a kind line without its category";
+    } else if ((unit.code = KindLineCode(middle.substr(0, dash), middle.substr(dash + 3), true, problem)) >= 0) {
+      unit.kind = Kind::ExcepKind;
     }
-    unit.kind = Kind::Qualifier;
-  } else if (std::regex_match(text, m, value)) {
-    int64_t number = std::stoll(m[1]);
-    char hex[9];
-    snprintf(hex, sizeof hex, "%08X", static_cast<uint32_t>(number));
-    if (number == 0 || number < INT32_MIN || number > INT32_MAX || m[2].str() != hex) {
-      *problem = "information value and its hexadecimal form disagree";
-      return unit;
+  } else if (Between(text, "ExcepKind: System - ", &middle)) {
+    if ((unit.code = KindLineCode("", middle, false, problem)) >= 0) unit.kind = Kind::ExcepKind;
+  } else if (Between(text, "Qualifier: ", &middle)) {
+    if (IsName(middle) && IsQualifierName(middle)) unit.kind = Kind::Qualifier;
+    else *problem = "unknown qualifier";
+  } else if (Between(text, "  Info value: ", &middle)) {
+    // VALUE  (hex XXXXXXXX), with the value's 32-bit pattern.
+    size_t gap = middle.find("  (hex ");
+    std::string number = gap == std::string::npos ? "" : middle.substr(0, gap);
+    std::string hex = gap == std::string::npos ? "" : middle.substr(gap + 7);
+    bool digits = number.size() > (number[0] == '-' ? 1u : 0u) && number.size() <= 11 &&
+                  number.find_first_not_of("0123456789", number[0] == '-' ? 1 : 0) == std::string::npos;
+    if (digits && hex.size() == 9 && hex.back() == ')' && IsUpperHex(hex.substr(0, 8), 8)) {
+      int64_t value = std::stoll(number);
+      char pattern[9];
+      snprintf(pattern, sizeof pattern, "%08X", static_cast<uint32_t>(value));
+      if (value != 0 && value >= INT32_MIN && value <= INT32_MAX && hex.substr(0, 8) == pattern)
+        unit.kind = Kind::Value;
     }
-    unit.kind = Kind::Value;
-  } else if (std::regex_match(text, m, info)) {
-    if (!Printable(m[1])) {
-      *problem = "information text with stray bytes";
-      return unit;
-    }
-    unit.kind = Kind::Text;
+    if (unit.kind != Kind::Value) *problem = "information value and its hexadecimal form disagree";
+  } else if (Between(text, "  Info string: ", &middle)) {
+    if (Printable(middle)) unit.kind = Kind::Text;
+    else *problem = "information text with stray bytes";
   } else if (text == "Traceback: \r\n") {
     unit.kind = Kind::Traceback;
   } else if (text == kQuestion) {
     unit.kind = Kind::Question;
-  } else if (std::regex_match(text, echo)) {
+  } else if (text.size() == 3 && text.compare(1, 2, "\r\n") == 0 && std::string("yYnN\x03").find(text[0]) != std::string::npos) {
     unit.kind = Kind::Echo;
     unit.key = text[0];
   } else if (text == "\r\n") {

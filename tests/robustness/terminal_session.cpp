@@ -108,7 +108,6 @@ SessionResult RunInSession(const std::vector<std::string>& argv, const SessionOp
       for (size_t at; (at = result.screen.find(kQuestion, searchFrom)) != std::string::npos;) {
         searchFrom = at + sizeof kQuestion - 1;
         WriteAll(master, std::string(1, options.answer));
-        ++result.questions;
       }
     } else if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
       exited = true;
@@ -118,7 +117,6 @@ SessionResult RunInSession(const std::vector<std::string>& argv, const SessionOp
       // A program that has gone quiet may be waiting at a question that
       // did not reach the screen: the answer is typed as a user would.
       WriteAll(master, std::string(1, options.answer));
-      ++result.unaskedAnswers;
       lastOutput = Clock::now();
     }
   }

@@ -22,8 +22,6 @@ struct SessionResult {
   int signal = 0;
   bool timedOut = false;
   std::string screen;     // every byte the program wrote to the terminal
-  int questions = 0;      // continue questions answered
-  int unaskedAnswers = 0;  // answers typed when it went quiet with no question shown
   bool settingsRestored;  // the terminal's modes at the end are those it started with
 };
 
