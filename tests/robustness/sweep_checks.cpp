@@ -39,10 +39,8 @@ bool IsQualifierName(const std::string& name) {
 // ---- Writes, cut out of the streams that received them
 
 struct Attempt {
-  int64_t handle;
-  int64_t count;     // bytes the program asked to write
+  int64_t count;      // bytes the program asked to write
   std::string known;  // the bytes that arrived (the first `done` of them)
-  bool injected;
 };
 
 // ---- Units of standard error: each write is one
@@ -245,8 +243,11 @@ std::vector<Report> ReadReports(const std::vector<Attempt>& writes, const Expect
     units.push_back(Classify(w.known, expected, &problem));
     if (!problem.empty()) problems.push_back("standard error: " + problem + ": " + Visible(w.known));
   }
-  for (size_t i = 0; i < units.size(); ++i)
-    if (units[i].lost) InferLost(units, i, run.answer);
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (!units[i].lost) continue;
+    InferLost(units, i, run.answer);
+    if (units[i].kind == Kind::Bad) problems.push_back("standard error: a lost write after the question is no answer");
+  }
 
   std::vector<Report> reports;
   size_t lineInReport = 0;  // 0 outside a report
@@ -440,7 +441,7 @@ std::vector<std::string> CheckRun(const Expectation& expected, const Run& run, b
       problems.push_back("fewer bytes arrived than the writes delivered");
       return problems;
     }
-    Attempt attempt{call.handle, call.count, stream.substr(at, done), call.injected};
+    Attempt attempt{call.count, stream.substr(at, done)};
     at += done;
     (call.handle == 1 ? toOutput : toError).push_back(attempt);
   }
