@@ -56,6 +56,9 @@ TEST(CommandLine, SaysWhichArgumentsCannotBePassed) {
       {{"ok", "a 'b \"c"}, rt::CommandLineFault::Unquotable, 2},
       {{"'x\"", "y"}, rt::CommandLineFault::Unquotable, 1},
       {{"\"x'", "a b'\""}, rt::CommandLineFault::Unquotable, 1},
+      // Found by the round-trip fuzz target: passed changed before.
+      {{"a bd", "'<cx\"y", "", "'q"}, rt::CommandLineFault::Unquotable, 2},
+      {{"0", "`1", "\"\x01", "", "'\"\x01"}, rt::CommandLineFault::Unquotable, 5},
       {{std::string(255, 'a')}, rt::CommandLineFault::None, 0},
       {{std::string(256, 'a')}, rt::CommandLineFault::TooLong, 0},
       {{std::string(127, 'a'), std::string(127, 'b')}, rt::CommandLineFault::None, 0},
