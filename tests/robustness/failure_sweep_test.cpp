@@ -96,6 +96,8 @@ Program Sample(const char* name, std::string output) {
 
 const char kHeapScript[] = "alloc 16\nalloc 32\nfree 0:20 16\nfreebytes\nallocz 8\ncheck 0:20\nlive 0:30\nfree 0:20 8\n";
 
+// The input as typed at the terminal: CR for every line end, then `end`
+// (Ctrl-D at the start of a line ends the data of a line-at-a-time read).
 std::string Typed(std::string input, const char* end) {
   for (char& c : input)
     if (c == '\n') c = '\r';
