@@ -278,6 +278,7 @@ TEST_P(FailureSweep, EveryCallFailsInTurn) {
   EXPECT_TRUE(problems.empty()) << "without a failure:\n" << Describe(baseline, problems);
   ASSERT_TRUE(baseline.record.present && baseline.record.calls > 0) << "the run without a failure counted no calls";
   uint32_t calls = baseline.record.calls;
+  RecordProperty("runs", static_cast<int>(calls) + 2);
 
   size_t failed = 0;
   std::string summary, described;
