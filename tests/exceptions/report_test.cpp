@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NoEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "n",
                    "Do you wish to continue? n\r\n", rt::ExcepTotalWidth},
         AnswerCase{"CtrlCEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "\x03",
-                   "Do you wish to continue? \x03\r\n", 0},
+                   "Do you wish to continue? \x03\r\n", rt::ExcepTotalWidth},
         AnswerCase{"SeverityOneEndsWithoutAsking", {"raise", "61", "0", "1", "16", "-", "1", "0"}, "", "",
                    rt::ExcepAccessViolation}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
