@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -50,21 +49,6 @@ enum class Setting { Pipes, Files, TerminalYes, TerminalNo, TerminalAbort };
 bool OnTerminal(Setting s) { return s == Setting::TerminalYes || s == Setting::TerminalNo || s == Setting::TerminalAbort; }
 
 char Answer(Setting s) { return s == Setting::TerminalYes ? 'y' : s == Setting::TerminalNo ? 'n' : '\x03'; }
-
-// Faults found and not mended yet.  A problem of a run in `setting` that
-// begins with `problem` is set aside; a case whose only problems are such is
-// skipped with the reason, and passes by itself once the fault is mended.
-struct KnownFault {
-  Setting setting;
-  const char* problem;
-  const char* reason;
-};
-
-const KnownFault kKnownFaults[] = {
-    {Setting::TerminalAbort, "exit code 0, expected ",
-     "Ctrl-C at the question ends the program with exit code 0, not with the code of the exception reported: "
-     "AskToContinue halts with 0 itself instead of answering, so the report cannot end the program"},
-};
 
 std::string Lines(std::initializer_list<const char*> lines) {
   std::string text;
@@ -252,29 +236,13 @@ class FailureSweep : public testing::TestWithParam<std::tuple<size_t, Setting>> 
     return out.str();
   }
 
-  // The run's problems less those of known faults, which are noted.
-  std::vector<std::string> Check(const sweep::Run& run, bool failing) {
-    std::vector<std::string> problems;
-    for (const std::string& p : sweep::CheckRun(program().expected, run, failing)) {
-      const KnownFault* known = nullptr;
-      for (const KnownFault& f : kKnownFaults)
-        if (f.setting == setting() && p.compare(0, strlen(f.problem), f.problem) == 0) known = &f;
-      if (known != nullptr)
-        knownFault_ = known;
-      else
-        problems.push_back(p);
-    }
-    return problems;
-  }
-
   Scratch scratch_;
   std::string record_, input_;
-  const KnownFault* knownFault_ = nullptr;
 };
 
 TEST_P(FailureSweep, EveryCallFailsInTurn) {
   sweep::Run baseline = RunOnce(std::nullopt);
-  std::vector<std::string> problems = Check(baseline, false);
+  std::vector<std::string> problems = sweep::CheckRun(program().expected, baseline, false);
   EXPECT_TRUE(problems.empty()) << "without a failure:\n" << Describe(baseline, problems);
   ASSERT_TRUE(baseline.record.present && baseline.record.calls > 0) << "the run without a failure counted no calls";
   uint32_t calls = baseline.record.calls;
@@ -284,7 +252,7 @@ TEST_P(FailureSweep, EveryCallFailsInTurn) {
   std::string summary, described;
   for (uint32_t k = 0; k <= calls; ++k) {
     sweep::Run run = RunOnce(k);
-    problems = Check(run, k < calls);
+    problems = sweep::CheckRun(program().expected, run, k < calls);
     if (problems.empty()) continue;
     ++failed;
     summary += "  k=" + std::to_string(k) + ":";
@@ -294,7 +262,6 @@ TEST_P(FailureSweep, EveryCallFailsInTurn) {
   }
   EXPECT_EQ(failed, 0u) << "of " << calls + 1 << " runs failing each call in turn:\n"
                         << summary << described;
-  if (knownFault_ != nullptr && failed == 0 && !HasFailure()) GTEST_SKIP() << knownFault_->reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FailureSweep,
