@@ -115,7 +115,9 @@ void WriteKind(ReportLine& line, uint8_t code) {
 // Ends the program, or returns when the user chose to continue.
 void Decide(const ExceptionRecord* record) {
   if (StandardFilesRedirected() || record->severity != 0) EndReportedProgram(record);
-  if (!AskToContinue(reinterpret_cast<const uint8_t*>(kPrompt.text))) EndReportedProgram(record);
+  // Ctrl-C ends the program as n does, with the exception's code.
+  if (AskContinueAnswer(reinterpret_cast<const uint8_t*>(kPrompt.text)) != ContinueAnswer::Yes)
+    EndReportedProgram(record);
   OsWrite(2, "\r\n", 2);
 }
 

@@ -28,33 +28,56 @@ const CaseRange kAnswers[] = {
     {0, 0, kExtendedKey}, {3, 3, kAbort}, {'N', 'N', kNo}, {'Y', 'Y', kYes}, {'n', 'n', kNo}, {'y', 'y', kYes},
 };
 
-}  // namespace
-
-bool AskToContinue(const uint8_t* prompt) {
-  uint16_t type;
-  QueryHandleType(2, &type);
-  if (!(type & kHandleCharDevice) || (type & kHandleNullDevice)) return false;
-  OsWrite(HeapStringLength(prompt), prompt, 2);
-  uint8_t key;
-  CaseTarget choice;
+// Reads keys until one decides; false when no key can be read.
+bool ReadDecidingKey(uint8_t* key, CaseTarget* choice) {
   for (;;) {
-    key = ReadKey();
-    if (GetLastOSResult() != 0) {
-      // No key can be read: the question ends with no, on a line of its own.
-      OsWrite(2, "\r\n", 2);
-      return false;
-    }
-    choice = CaseRanges(key, kAnswers, sizeof kAnswers / sizeof kAnswers[0], kOtherKey);
-    if (choice == kExtendedKey) {
+    *key = ReadKey();
+    if (GetLastOSResult() != 0) return false;
+    *choice = CaseRanges(*key, kAnswers, sizeof kAnswers / sizeof kAnswers[0], kOtherKey);
+    if (*choice == kExtendedKey) {
       ReadKey();  // the key after an extended key is discarded
+      if (GetLastOSResult() != 0) return false;
       continue;
     }
-    if (choice != kOtherKey) break;
+    if (*choice != kOtherKey) return true;
+  }
+}
+
+}  // namespace
+
+ContinueAnswer AskContinueAnswer(const uint8_t* prompt) {
+  // Only a terminal is asked; any other handle, a device or not, answers no.
+  constexpr uint16_t kConsole = kHandleCharDevice | kHandleStandardInput | kHandleStandardOutput;
+  uint16_t type;
+  QueryHandleType(2, &type);
+  if ((type & kConsole) != kConsole) return ContinueAnswer::No;
+  OsWrite(HeapStringLength(prompt), prompt, 2);
+  // The terminal stays raw from the first key to the last, and is restored
+  // before anything more is written.
+  uint8_t key = 0;
+  CaseTarget choice = kOtherKey;
+  uint32_t rc = KbdHoldRawMode(0);
+  bool decided = false;
+  if (rc == 0) {
+    decided = ReadDecidingKey(&key, &choice);
+    rc = KbdReleaseRawMode(0);
+    if (rc != 0) decided = false;
+  }
+  if (rc != 0) SetLastOSResult(rc);
+  if (!decided) {
+    // No key can be read: the question ends with no, on a line of its own.
+    OsWrite(2, "\r\n", 2);
+    return ContinueAnswer::No;
   }
   uint8_t echo[3] = {key, '\r', '\n'};
   OsWrite(3, echo, 2);
-  if (choice == kAbort) Halt(0);
-  return choice == kYes;
+  return choice == kAbort ? ContinueAnswer::Abort : choice == kYes ? ContinueAnswer::Yes : ContinueAnswer::No;
+}
+
+bool AskToContinue(const uint8_t* prompt) {
+  ContinueAnswer answer = AskContinueAnswer(prompt);
+  if (answer == ContinueAnswer::Abort) Halt(0);
+  return answer == ContinueAnswer::Yes;
 }
 
 }  // namespace rt

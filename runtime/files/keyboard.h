@@ -12,11 +12,18 @@ uint16_t CallKbdCharIn(KeyInfo* key, uint16_t wait, uint16_t handle);
 uint16_t CallKbdGetStatus(KeyboardStatus* status, uint16_t handle);
 uint16_t CallKbdPeek(KeyInfo* key, uint16_t handle);
 
+// The answer to the yes/no question: Abort is Ctrl-C.
+enum class ContinueAnswer : uint8_t { Yes, No, Abort };
+
 // Writes the prompt (a HeapString or StringTemp reference) on standard error
-// and reads keys until Y/y (true), N/n (false) or Ctrl-C (the program ends
-// with exit code 0); echoes the deciding key and a line end.  Without a
-// console on standard error, or when standard error is the null device, the
-// answer is no at once; when no key can be read, the answer is no.
+// and reads keys until Y/y, N/n or Ctrl-C decides; echoes the deciding key
+// and a line end.  When standard error is not a console, the answer is no at
+// once; when no key can be read, the answer is no.  The terminal is restored
+// before it returns.
+[[gnu::noinline]] ContinueAnswer AskContinueAnswer(const uint8_t* prompt);
+
+// AskContinueAnswer, with Ctrl-C ending the program with exit code 0: true
+// for yes.
 [[gnu::noinline]] bool AskToContinue(const uint8_t* prompt);
 
 }  // namespace rt

@@ -114,7 +114,12 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
 
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image) {
   static char commandLine[8192];
-  BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+  CommandLineResult built = BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
+  if (built.fault != CommandLineFault::None) {
+    // The program is not run with arguments other than those it was given.
+    ReportCommandLineFault(built);
+    return static_cast<int32_t>(ERROR_INVALID_PARAMETER);
+  }
   return ProgramEntry(image, commandLine);
 }
 

@@ -32,7 +32,11 @@ inline constexpr uint32_t kGuardFlags = 0x1B;         // commit as a guard page
 // code; or the system's error code when the stack cannot be set up.
 int32_t ProgramEntry(const ProgramImage& image, const char* commandLine);
 
-// Rebuilds the command-line text from argv and runs ProgramEntry.
+// Rebuilds the command-line text from argv and runs ProgramEntry.  Arguments
+// that the splitting cannot give back whole (see BuildCommandLine) are
+// refused: a line on standard error, and the exit code 87 (invalid
+// parameter) without running the program.  A program that reads its
+// arguments from argv itself passes argc 1.
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image);
 
 // Ends the program from any depth: stores the code, closes the open files

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/sanitizer_hooks.h"
+
 namespace rt {
 
 // The room of a new arena above its header: the largest block.
@@ -49,6 +51,16 @@ void HeapInit();
 
 // True when [address, address + bytes) lies in the used part of an arena.
 bool InHeapUsedPart(const void* address, uint32_t bytes);
+
+// The 32-bit word at `address` in the used part of an arena, read whether
+// or not its block is handed out: for a caller that takes a block's size
+// from the block itself before the release checks the block (a heap
+// string's descriptor, disposed twice).
+RT_UNCHECKED_ACCESS inline uint32_t PeekHeapWord(const void* address) {
+  uint32_t word;
+  __builtin_memcpy(&word, address, sizeof word);
+  return word;
+}
 
 // The total size of the free blocks of all arenas.
 uint32_t HeapFreeBytes();

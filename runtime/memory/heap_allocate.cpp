@@ -8,6 +8,7 @@
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
 #include "memory/heap_lock.h"
+#include "memory/heap_poison.h"
 #include "memory/heap_raise.h"
 
 namespace rt {
@@ -93,6 +94,7 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
     RaiseHeapError(ExcepAllocationFailure, 0, entryFrame);
     return Fail(variable);
   }
+  ShowHeapBlock(arena, block, size);
   void* address = ArenaBase(arena) + block;
   if (clear & 1) std::memset(address, 0, size);
   heapUnlockHook();

@@ -7,6 +7,7 @@
 #include "exceptions/exception_codes.h"
 #include "memory/heap.h"
 #include "memory/heap_lock.h"
+#include "memory/heap_poison.h"
 #include "memory/heap_raise.h"
 #include "platform/os_services.h"
 
@@ -47,6 +48,7 @@ bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
   if (DosSetMem(ArenaBase(arena) + start, static_cast<uint32_t>(rounded), kArenaCommitFlags) != NO_ERROR)
     return false;
   arena->commitMark = start + static_cast<uint32_t>(rounded);
+  HideCommittedBytes(arena, start, arena->commitMark);
   return true;
 }
 
@@ -58,6 +60,7 @@ HeapArena* AddArena() {
   // touched.
   if (DosSetMem(base, kArenaHeaderSize, kArenaCommitFlags) != NO_ERROR) return nullptr;
   auto* arena = static_cast<HeapArena*>(base);
+  HideNewArena(arena, kPageSize);
   arena->end = kArenaSize;
   arena->commitMark = kPageSize;
   arena->top = kArenaHeaderSize;

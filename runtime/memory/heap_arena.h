@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/sanitizer_hooks.h"
+
 namespace rt {
 
 inline constexpr uint32_t kArenaSize = 0x1000000;
@@ -36,13 +38,15 @@ extern HeapArena* heapFirstArena;
   return reinterpret_cast<const char*>(arena);
 }
 
-// Free-list nodes lie at 4-byte boundaries: they are read and written bytewise.
-[[gnu::always_inline]] inline uint32_t LoadArenaWord(const HeapArena* arena, uint32_t offset) {
+// Free-list nodes lie at 4-byte boundaries: they are read and written
+// bytewise.  The sanitizer build poisons free blocks whole, nodes included,
+// so the heap's own accesses to them are left unchecked there.
+RT_UNCHECKED_ACCESS inline uint32_t LoadArenaWord(const HeapArena* arena, uint32_t offset) {
   uint32_t value;
   __builtin_memcpy(&value, ArenaBase(arena) + offset, sizeof value);
   return value;
 }
-[[gnu::always_inline]] inline void StoreArenaWord(HeapArena* arena, uint32_t offset, uint32_t value) {
+RT_UNCHECKED_ACCESS inline void StoreArenaWord(HeapArena* arena, uint32_t offset, uint32_t value) {
   __builtin_memcpy(ArenaBase(arena) + offset, &value, sizeof value);
 }
 [[gnu::always_inline]] inline uint32_t NodeNext(const HeapArena* arena, uint32_t node) {

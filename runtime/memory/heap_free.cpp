@@ -6,6 +6,7 @@
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
 #include "memory/heap_lock.h"
+#include "memory/heap_poison.h"
 #include "memory/heap_raise.h"
 
 namespace rt {
@@ -47,6 +48,7 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
     SetNodeSize(arena, node, NodeSize(arena, node) + NodeSize(arena, upper));
   }
   arena->freeBytes += size;
+  HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;
 }
 

@@ -1,5 +1,6 @@
-// A seam for tests: makes a chosen later call of an operating-system service
-// fail, so that the runtime's refusal and failure paths run for real.
+// A seam for tests and fuzzing: makes a chosen later call of an
+// operating-system service fail, so that the runtime's refusal and failure
+// paths run for real, and lets reads and writes of one handle be scripted.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,36 @@ void ClearServiceFailures();
 // Inside the layer: true, with the code to return, when this call of
 // `service` is the one to fail.
 bool TakeInjectedFailure(Service service, ApiRet* code);
+
+// Scripted transfers, for running input and output in process (fuzzing):
+// while a script is set for a handle, DosRead (or DosWrite) on that handle
+// calls it instead of the system.  The script stores the count it read (or
+// wrote) and returns the service's result.  One script per direction; a null
+// procedure ends it.
+using ReadScript = ApiRet (*)(void* context, void* buffer, uint32_t count, uint32_t* read);
+using WriteScript = ApiRet (*)(void* context, const void* buffer, uint32_t count, uint32_t* written);
+void ScriptReads(int32_t handle, ReadScript script, void* context);
+void ScriptWrites(int32_t handle, WriteScript script, void* context);
+
+// Inside the layer: true, with the script's result, when the transfer is
+// scripted.
+bool TakeScriptedRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read, ApiRet* rc);
+bool TakeScriptedWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written, ApiRet* rc);
+
+// A scripted terminal for the keyboard services: while it is set, no
+// terminal is opened or changed, and every byte the key reader waits for
+// comes from the script.  The script is asked with the reader's time-out in
+// milliseconds (negative: wait as long as it takes) and returns the byte, or
+// kScriptedNoByte when none comes in that time, or kScriptedEnd when none
+// can come any more.  A null procedure ends it.
+inline constexpr int kScriptedNoByte = -1;
+inline constexpr int kScriptedEnd = -2;
+using TerminalScript = int (*)(void* context, int timeoutMs);
+void ScriptTerminal(TerminalScript script, void* context);
+bool TerminalScripted();
+// Inside the layer: true, with the script's answer, when the terminal is
+// scripted.
+bool TakeScriptedTerminalByte(int timeoutMs, int* byte);
 
 // The memory services' names for the same seam.
 using MemoryService = Service;

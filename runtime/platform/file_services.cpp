@@ -50,6 +50,7 @@ ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* wr
   *written = 0;
   if (ApiRet injected; TakeInjectedFailure(Service::Write, &injected)) return injected;
   if (count == 0) return NO_ERROR;
+  if (ApiRet scripted; TakeScriptedWrite(handle, buffer, count, written, &scripted)) return scripted;
   ssize_t n;
   do {
     n = write(handle, buffer, count);

@@ -1,5 +1,8 @@
 // The keyboard: one key at a time from the terminal, raw, without echo and
-// with the signal keys off (Ctrl-C arrives as code 3).
+// with the signal keys off (Ctrl-C arrives as code 3).  The terminal's
+// settings are restored on every path; a signal that ends or stops the
+// process during the read finds them restored first, and after a stop the
+// read goes on in raw mode.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +43,13 @@ ApiRet KbdCharIn(KeyInfo* key, uint16_t wait, uint16_t handle);
 // The next key without taking it; status 0 when none is waiting.
 ApiRet KbdPeek(KeyInfo* key, uint16_t handle);
 ApiRet KbdGetStatus(KeyboardStatus* status, uint16_t handle);
+
+// Between a hold and its release the terminal stays raw across KbdCharIn
+// calls, so that a key typed between two of them is neither echoed nor lost;
+// outside a hold each call takes the terminal raw and restores it itself.
+// The release restores the terminal; holds nest.  A read that fails within a
+// hold restores the terminal too.
+ApiRet KbdHoldRawMode(uint16_t handle);
+ApiRet KbdReleaseRawMode(uint16_t handle);
 
 }  // namespace rt

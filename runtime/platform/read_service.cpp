@@ -28,6 +28,7 @@ ApiRet DosRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read) {
   *read = 0;
   if (ApiRet injected; TakeInjectedFailure(Service::Read, &injected)) return injected;
   if (count == 0) return NO_ERROR;
+  if (ApiRet scripted; TakeScriptedRead(handle, buffer, count, read, &scripted)) return scripted;
   ssize_t n;
   do {
     n = ::read(handle, buffer, count);

@@ -1,5 +1,6 @@
-// Tells AddressSanitizer about stack switches and non-local jumps; nothing in
-// other builds.
+// Tells AddressSanitizer about stack switches and non-local jumps, and which
+// of the runtime's own memory (the heap's arenas, the temporary stack) holds
+// nothing that may be touched; nothing in other builds.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,18 @@ extern "C" {
 void __sanitizer_start_switch_fiber(void** fakeStackSave, const void* bottom, size_t size);
 void __sanitizer_finish_switch_fiber(void* fakeStackSave, const void** bottomOld, size_t* sizeOld);
 void __asan_handle_no_return();
-void __asan_unpoison_memory_region(const volatile void* address, size_t size);
+void __asan_poison_memory_region(const volatile void* begin, size_t size);
+void __asan_unpoison_memory_region(const volatile void* begin, size_t size);
 }
+#endif
+
+// A small function that reads or writes poisoned memory on purpose (the
+// heap's own accesses to the free-list nodes it keeps in free blocks): left
+// unchecked, and out of line, in the sanitizer build; inlined elsewhere.
+#if defined(RT_ASAN)
+#define RT_UNCHECKED_ACCESS [[gnu::noinline, gnu::no_sanitize_address]]
+#else
+#define RT_UNCHECKED_ACCESS [[gnu::always_inline]]
 #endif
 
 namespace rt {
@@ -39,19 +50,30 @@ inline void SanitizerFinishSwitch(void* save, const void** bottomOld, size_t* si
 #endif
 }
 
-// Forgets the marks of frames in [address, address + size) that are gone
-// without returning (abandoned by a jump or a switch of stacks).
-inline void SanitizerUnpoison(const void* address, size_t size) {
-#if defined(RT_ASAN)
-  __asan_unpoison_memory_region(address, size);
-#else
-  (void)address, (void)size;
-#endif
-}
-
 inline void SanitizerNoReturn() {
 #if defined(RT_ASAN)
   __asan_handle_no_return();
+#endif
+}
+
+// Marks [begin, begin + size) as not to be touched, or as open again.  The
+// shadow describes 8-byte granules by how many of their first bytes are
+// open: poisoning the lower part of a granule whose upper part is open
+// changes nothing, and opening any byte of a granule opens every byte below
+// it in that granule.
+inline void SanitizerPoison(const void* begin, size_t size) {
+#if defined(RT_ASAN)
+  __asan_poison_memory_region(begin, size);
+#else
+  (void)begin, (void)size;
+#endif
+}
+
+inline void SanitizerUnpoison(const void* begin, size_t size) {
+#if defined(RT_ASAN)
+  __asan_unpoison_memory_region(begin, size);
+#else
+  (void)begin, (void)size;
 #endif
 }
 

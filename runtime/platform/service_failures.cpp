@@ -1,4 +1,5 @@
-// The failure seam of the platform layer's services.
+// The seam of the platform layer's services: injected failures and
+// scripted transfers.
 
 #include "platform/failure_seam.h"
 
@@ -32,7 +33,51 @@ bool Take(PendingFailure& pending, ApiRet* code) {
   return true;
 }
 
+struct ReadTarget {
+  int32_t handle;
+  ReadScript script;
+  void* context;
+};
+struct WriteTarget {
+  int32_t handle;
+  WriteScript script;
+  void* context;
+};
+ReadTarget scriptedReads;
+WriteTarget scriptedWrites;
+TerminalScript terminalScript;
+void* terminalContext;
+
 }  // namespace
+
+void ScriptReads(int32_t handle, ReadScript script, void* context) { scriptedReads = {handle, script, context}; }
+
+void ScriptWrites(int32_t handle, WriteScript script, void* context) { scriptedWrites = {handle, script, context}; }
+
+bool TakeScriptedRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read, ApiRet* rc) {
+  if (scriptedReads.script == nullptr || handle != scriptedReads.handle) return false;
+  *rc = scriptedReads.script(scriptedReads.context, buffer, count, read);
+  return true;
+}
+
+bool TakeScriptedWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written, ApiRet* rc) {
+  if (scriptedWrites.script == nullptr || handle != scriptedWrites.handle) return false;
+  *rc = scriptedWrites.script(scriptedWrites.context, buffer, count, written);
+  return true;
+}
+
+void ScriptTerminal(TerminalScript script, void* context) {
+  terminalScript = script;
+  terminalContext = context;
+}
+
+bool TerminalScripted() { return terminalScript != nullptr; }
+
+bool TakeScriptedTerminalByte(int timeoutMs, int* byte) {
+  if (terminalScript == nullptr) return false;
+  *byte = terminalScript(terminalContext, timeoutMs);
+  return true;
+}
 
 void FailServiceCall(Service service, uint32_t skip, ApiRet code) {
   pendingFailures[static_cast<unsigned>(service)] = {true, skip, code};

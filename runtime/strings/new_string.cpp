@@ -64,7 +64,7 @@ void DisposeHeapString(uint8_t* first) {
             CompiledCallSite(__builtin_frame_address(0)));
     return;
   }
-  HeapFreeExact(descriptor, 4 + DescriptorArea(LoadDescriptor(descriptor)));
+  HeapFreeExact(descriptor, 4 + DescriptorArea(PeekHeapWord(descriptor)));
 }
 
 }  // namespace rt

@@ -22,7 +22,7 @@ void SettleTemp(uint8_t* at, uint32_t length, uint8_t* end) {
   StoreDescriptor(at, MakeStringDescriptor(length));
   uint8_t* result = end - (4 + area);
   if (result != at) __builtin_memmove(result, at, 4 + area);
-  tempStack.top = result;
+  RestoreTempPosition(result);
 }
 
 }  // namespace

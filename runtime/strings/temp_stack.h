@@ -1,11 +1,13 @@
 // The per-thread stack of string temporaries.  It grows downwards; `top`
 // designates the newest temporary's descriptor.  Compiled code records the
-// position and restores it; non-local jumps restore it too.
+// position and restores it; non-local jumps restore it too.  In the
+// sanitizer build the part below the top is poisoned.
 #pragma once
 
 #include <cstdint>
 
 #include "lifecycle/frames.h"
+#include "platform/sanitizer_hooks.h"
 
 namespace rt {
 
@@ -19,8 +21,20 @@ extern __thread TempStack tempStack;
 
 using TempMark = uint8_t*;
 
+#if defined(RT_ASAN)
+// Moves the top to `top` (null: the empty stack), poisoning what it gives
+// back or opening what it takes.
+void MoveTempTop(uint8_t* top);
+#endif
+
 [[gnu::always_inline]] inline TempMark RecordTempPosition() { return tempStack.top; }
-[[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) { tempStack.top = mark; }
+[[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) {
+#if defined(RT_ASAN)
+  MoveTempTop(mark);
+#else
+  tempStack.top = mark;
+#endif
+}
 
 // Makes room for `bytes` more bytes on top and returns the new top.  When
 // the region cannot be had (ExcepAllocationFailure) or is exhausted
@@ -34,7 +48,13 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where);
 uint8_t* ReserveTempBytesFor(uint32_t bytes, void* routineFrame);
 
 // Releases `bytes` bytes from the top.
-[[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) { tempStack.top += bytes; }
+[[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) {
+#if defined(RT_ASAN)
+  MoveTempTop(tempStack.top + bytes);
+#else
+  tempStack.top += bytes;
+#endif
+}
 
 // The descriptor of the temporary at `at`: length in the low half, area size
 // in the high half.

@@ -32,7 +32,7 @@ uint8_t* PlaceValue(const TopTemp& temp, uint32_t size, uint32_t offset, uint32_
   if (size > temp.storage) ReserveTempBytes(size - temp.storage, where);
   uint8_t* value = end - size;
   __builtin_memmove(value + offset, temp.at + 4, count);
-  tempStack.top = value;
+  RestoreTempPosition(value);
   return value;
 }
 

@@ -106,6 +106,17 @@ TEST(Report, NestedAndTermination) {
                                  kMainBodyTraceback);
 }
 
+// Re-signalled from the handler body that took it, the exception itself is
+// reported, as fatal, without a traceback (its frame is gone).
+TEST(Report, ResignalFatalInAHandlerBodyReportsTheExceptionTaken) {
+  test::ProcessResult r = test::RunProcess(Args({"resignal"}));
+  EXPECT_EQ(r.exitCode, rt::ExcepUser);
+  EXPECT_EQ(Masked(r.error), "\r\nException detected at\r\n  address ########\r\nExcepKind: User-defined\r\n"
+                             "  Info value: 5  (hex 00000005)\r\n  Info string: first\r\n");
+  EXPECT_EQ(r.error.find("address 00000000"), std::string::npos) << r.error;
+  EXPECT_EQ(r.output, "");
+}
+
 // The address is the offset of the raising call site in its image.
 TEST(Report, AddressesNameTheirPlaceWithAddr2line) {
   test::ProcessResult r = test::RunProcess(Args({"raise", "3", "0", "0", "0", "-", "1", "0"}));
@@ -155,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NoEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "n",
                    "Do you wish to continue? n\r\n", rt::ExcepTotalWidth},
         AnswerCase{"CtrlCEnds", {"raise", "39", "0", "0", "-1", "-", "1", "0"}, "\x03",
-                   "Do you wish to continue? \x03\r\n", 0},
+                   "Do you wish to continue? \x03\r\n", rt::ExcepTotalWidth},
         AnswerCase{"SeverityOneEndsWithoutAsking", {"raise", "61", "0", "1", "16", "-", "1", "0"}, "", "",
                    rt::ExcepAccessViolation}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 
@@ -9,33 +10,62 @@ namespace {
 
 const std::string kPrompt = "Do you wish to continue? ";
 
+std::vector<std::string> Ask(const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> argv = {test::BinPath("ask")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+// Each key is typed in one write while the program reads in raw mode.
 struct KeysCase {
   const char* name;
-  std::string keys;
+  std::vector<std::string> arguments;
+  std::vector<std::string> keys;
   std::string echo;    // what follows the prompt
   const char* answer;  // printed by the program, or "" when it ended
 };
+
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
 
 class AskTest : public testing::TestWithParam<KeysCase> {};
 
 TEST_P(AskTest, AnswersFromTheKeys) {
   const KeysCase& c = GetParam();
-  test::TerminalResult r = test::RunInTerminal({test::BinPath("ask")}, kPrompt, c.keys);
+  test::TerminalOptions options;
+  options.waitFor = kPrompt;
+  options.steps = test::PressKeys(c.keys);
+  test::TerminalResult r = test::RunInTerminal(Ask(c.arguments), options);
   EXPECT_EQ(r.exitCode, 0);
-  std::string expected = kPrompt + c.echo + c.answer;
-  EXPECT_EQ(r.screen, expected);
+  EXPECT_EQ(r.screen, kPrompt + c.echo + c.answer);
   EXPECT_TRUE(r.settingsRestored);
+  EXPECT_TRUE(r.rawWhenAwaited);
 }
+
+const std::string kLongNumber(30, '9');
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, AskTest,
-    testing::Values(KeysCase{"Yes", "y", "y\r\n", "yes\r\n"}, KeysCase{"UpperYes", "Y", "Y\r\n", "yes\r\n"},
-                    KeysCase{"No", "n", "n\r\n", "no\r\n"}, KeysCase{"UpperNo", "N", "N\r\n", "no\r\n"},
-                    KeysCase{"OtherKeysAreIgnored", "x7 y", "y\r\n", "yes\r\n"},
-                    // The key after an extended key is discarded.
-                    KeysCase{"ExtendedKeyThenYesThenNo", "\x1b[Ayn", "n\r\n", "no\r\n"},
-                    KeysCase{"FunctionKey", "\x1bOPyy", "y\r\n", "yes\r\n"},
-                    KeysCase{"CtrlCEndsTheProgram", "\x03", "\x03\r\n", ""}),
+    testing::Values(
+        KeysCase{"Yes", {}, {"y"}, "y\r\n", "yes\r\n"}, KeysCase{"UpperYes", {}, {"Y"}, "Y\r\n", "yes\r\n"},
+        KeysCase{"No", {}, {"n"}, "n\r\n", "no\r\n"}, KeysCase{"UpperNo", {}, {"N"}, "N\r\n", "no\r\n"},
+        KeysCase{"OtherKeysAreIgnored", {}, {"x", "7", " ", "y"}, "y\r\n", "yes\r\n"},
+        // The key after an extended key is discarded.
+        KeysCase{"ExtendedKeyThenYesThenNo", {}, {"\x1b[A", "y", "n"}, "n\r\n", "no\r\n"},
+        KeysCase{"FunctionKey", {}, {"\x1bOP", "y", "y"}, "y\r\n", "yes\r\n"},
+        // A lone escape is a key of its own, also when the next key follows
+        // at once; an escape right before a cursor key leaves the cursor key
+        // whole.
+        KeysCase{"LoneEscape", {}, {"\x1b", "y"}, "y\r\n", "yes\r\n"},
+        KeysCase{"EscapeThenCursorKey", {}, {"\x1b", "\x1b[B", "y", "n"}, "n\r\n", "no\r\n"},
+        // Parameters too large for any key, or too long for the reader's
+        // buffer: one unknown extended key, taken whole.
+        KeysCase{"HugeNumericParameter", {}, {"\x1b[99999999999999~", "x", "y"}, "y\r\n", "yes\r\n"},
+        KeysCase{"SequenceLongerThanTheBuffer", {}, {"\x1b[" + kLongNumber + "~", "y", "n"}, "n\r\n", "no\r\n"},
+        KeysCase{"CtrlCEndsTheProgram", {}, {"\x03"}, "\x03\r\n", ""},
+        // The three-way answer returns on Ctrl-C instead of ending the program.
+        KeysCase{"AnswerYes", {"answer"}, {"x", "y"}, "y\r\n", "yes\r\n"},
+        KeysCase{"AnswerNo", {"answer"}, {"N"}, "N\r\n", "no\r\n"},
+        KeysCase{"AnswerCtrlCAborts", {"answer"}, {"\x03"}, "\x03\r\n", "abort\r\n"}),
     [](const testing::TestParamInfo<KeysCase>& info) { return info.param.name; });
 
 TEST(Ask, StandardErrorNotAConsoleAnswersNoWithoutAsking) {
@@ -49,13 +79,18 @@ TEST(Ask, StandardErrorNotAConsoleAnswersNoWithoutAsking) {
   }
 }
 
-TEST(Ask, NullDeviceOnATerminalAnswersNoWithoutWaiting) {
-  test::TerminalOptions options;
-  options.standardError = test::Output::Null;
-  options.timeoutSeconds = 10;
-  test::TerminalResult r = test::RunInTerminal({test::BinPath("ask")}, options);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.screen, "no\r\n");
+// With a terminal to read from, standard error on a device that is not a
+// terminal still answers no at once.
+TEST(Ask, StandardErrorOnAnotherDeviceAnswersNoWithoutWaiting) {
+  for (test::Output where :
+       {test::Output::Null, test::Output::CharDevice, test::Output::FullDevice, test::Output::RandomDevice}) {
+    test::TerminalOptions options;
+    options.standardError = where;
+    options.timeoutSeconds = 10;
+    test::TerminalResult r = test::RunInTerminal(Ask(), options);
+    EXPECT_EQ(r.exitCode, 0) << static_cast<int>(where);
+    EXPECT_EQ(r.screen, "no\r\n") << static_cast<int>(where);
+  }
 }
 
 TEST(Ask, NoKeyboardAnswersNoInsteadOfAskingForever) {
@@ -68,14 +103,118 @@ TEST(Ask, NoKeyboardAnswersNoInsteadOfAskingForever) {
   EXPECT_EQ(r.output, "no\r\n");
 }
 
+// Every signal whose default action ends the process ends it as it would
+// have, with the terminal restored first.
 TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  for (int signal : signals) {
     test::TerminalOptions options;
     options.waitFor = kPrompt;
-    options.signalAfterKeys = signal;
-    test::TerminalResult r = test::RunInTerminal({test::BinPath("ask")}, options);
-    EXPECT_EQ(r.signal, signal);
+    options.steps = {test::AwaitRawMode(), test::SendSignal(signal)};
+    options.timeoutSeconds = 10;
+    test::TerminalResult r = test::RunInTerminal(Ask(), options);
+    EXPECT_EQ(r.signal, signal) << signal;
     EXPECT_TRUE(r.settingsRestored) << signal;
+    EXPECT_TRUE(r.rawWhenAwaited) << signal;
+  }
+}
+
+// The runtime ignores these from start-up on; the prompt leaves them so.
+TEST(Ask, IgnoredSignalsStayIgnored) {
+  for (int signal : {SIGPIPE, SIGXFSZ}) {
+    test::TerminalOptions options;
+    options.waitFor = kPrompt;
+    options.steps = {test::AwaitRawMode(), test::SendSignal(signal), test::AwaitRawMode(), test::Type("y")};
+    options.timeoutSeconds = 10;
+    test::TerminalResult r = test::RunInTerminal(Ask(), options);
+    EXPECT_EQ(r.exitCode, 0) << signal;
+    EXPECT_EQ(r.screen, kPrompt + "y\r\nyes\r\n") << signal;
+  }
+}
+
+// Job control at the prompt: the program really stops, with the terminal
+// restored, and once continued in the foreground it reads raw again.
+struct JobCase {
+  const char* name;
+  bool startInBackground;
+  std::vector<test::TerminalStep> steps;  // before the answer is typed
+  int stops;
+  bool restoredWhenStopped;
+};
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
+
+class AskJobTest : public testing::TestWithParam<JobCase> {};
+
+TEST_P(AskJobTest, StopsAndGoesOnReading) {
+  const JobCase& c = GetParam();
+  test::TerminalOptions options;
+  options.asJob = true;
+  options.startInBackground = c.startInBackground;
+  options.waitFor = kPrompt;
+  options.steps = c.steps;
+  for (const test::TerminalStep& step : test::PressKeys({"y"})) options.steps.push_back(step);
+  options.timeoutSeconds = 15;
+  test::TerminalResult r = test::RunInTerminal(Ask(), options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.screen, kPrompt + "y\r\nyes\r\n");
+  EXPECT_EQ(r.stops, c.stops);
+  if (c.restoredWhenStopped) {
+    EXPECT_TRUE(r.restoredWhenStopped);
+  }
+  EXPECT_TRUE(r.rawWhenAwaited);
+  EXPECT_TRUE(r.settingsRestored);
+}
+
+using test::AwaitRawMode;
+using test::AwaitStop;
+using test::Background;
+using test::Foreground;
+using test::LineMode;
+using test::SendSignal;
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, AskJobTest,
+    testing::Values(
+        JobCase{"Suspended", false, {AwaitRawMode(), SendSignal(SIGTSTP), AwaitStop(), Foreground()}, 1, true},
+        JobCase{"StoppedForTerminalInput", false, {AwaitRawMode(), SendSignal(SIGTTIN), AwaitStop(), Foreground()},
+                1, true},
+        JobCase{"StoppedForTerminalOutput", false,
+                {AwaitRawMode(), SendSignal(SIGTTOU), AwaitStop(), Foreground()}, 1, true},
+        // Continued in the background it stops again when it takes the
+        // terminal, until it is brought to the foreground.
+        JobCase{"SuspendedThenContinuedInTheBackground", false,
+                {AwaitRawMode(), SendSignal(SIGTSTP), AwaitStop(), Background(), AwaitStop(), Foreground()}, 2, true},
+        JobCase{"StartedInTheBackground", true, {AwaitStop(), Foreground()}, 1, true},
+        // A stop that cannot be caught leaves the terminal raw; the shell sets
+        // it back to line mode, and on continuing the reader takes it again.
+        JobCase{"StoppedUnconditionally", false,
+                {AwaitRawMode(), SendSignal(SIGSTOP), AwaitStop(), LineMode(), Foreground()}, 1, false},
+        JobCase{"SuspendedWhileTheShellEditsLines", false,
+                {AwaitRawMode(), SendSignal(SIGTSTP), AwaitStop(), LineMode(), Foreground()}, 1, true}),
+    [](const testing::TestParamInfo<JobCase>& info) { return info.param.name; });
+
+// A failure of the terminal's opening, of any of its settings calls or of a
+// read answers no on a line of its own and leaves the terminal restored.
+TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
+  for (const char* service : {"open", "settings", "read"}) {
+    int failures = 0;
+    for (int skip = 0; skip < 8; ++skip) {
+      test::TerminalOptions options;
+      options.waitFor = kPrompt;
+      options.steps = test::PressKeys({"y"});
+      options.timeoutSeconds = 10;
+      test::TerminalResult r = test::RunInTerminal(Ask({"fail", service, std::to_string(skip)}), options);
+      EXPECT_EQ(r.exitCode, 0) << service << " " << skip;
+      EXPECT_TRUE(r.settingsRestored) << service << " " << skip;
+      if (r.screen == kPrompt + "y\r\nyes\r\n") break;  // the failing call was not reached
+      EXPECT_EQ(r.screen, kPrompt + "\r\nno\r\n") << service << " " << skip;
+      ++failures;
+    }
+    EXPECT_GT(failures, 0) << service;
+    EXPECT_LT(failures, 8) << service;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "lifecycle/argument_table.h"
 #include "lifecycle/command_line.h"
+#include "support/process.h"
 
 namespace {
 
@@ -42,6 +43,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
                                          RoundTrip{"Empty", {"", "z"}},
                                          RoundTrip{"InnerQuotesStayPlain", {"x'y", "p\"q"}}),
                          [](const testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
+
+// Argument lists that the splitting cannot give back whole are said so, with
+// the first argument at fault; every other one comes back whole.
+TEST(CommandLine, SaysWhichArgumentsCannotBePassed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    rt::CommandLineFault fault;
+    int32_t argument;
+  } cases[] = {
+      {{"a'b\"c"}, rt::CommandLineFault::None, 0},  // both quotes, but no blank: passed plain
+      {{"ok", "a 'b \"c"}, rt::CommandLineFault::Unquotable, 2},
+      {{"'x\"", "y"}, rt::CommandLineFault::Unquotable, 1},
+      {{"\"x'", "a b'\""}, rt::CommandLineFault::Unquotable, 1},
+      // Found by the round-trip fuzz target: passed changed before.
+      {{"a bd", "'<cx\"y", "", "'q"}, rt::CommandLineFault::Unquotable, 2},
+      {{"0", "`1", "\"\x01", "", "'\"\x01"}, rt::CommandLineFault::Unquotable, 5},
+      {{std::string(255, 'a')}, rt::CommandLineFault::None, 0},
+      {{std::string(256, 'a')}, rt::CommandLineFault::TooLong, 0},
+      {{std::string(127, 'a'), std::string(127, 'b')}, rt::CommandLineFault::None, 0},
+      {{std::string(127, 'a'), std::string(128, 'b')}, rt::CommandLineFault::TooLong, 0},
+      {{std::string(251, 'a'), "b c"}, rt::CommandLineFault::TooLong, 0},  // the quotes count
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"prog"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    char text[1024];
+    rt::CommandLineResult result = rt::BuildCommandLine(static_cast<int>(raw.size()), raw.data(), text, sizeof text);
+    EXPECT_EQ(result.fault, c.fault) << c.arguments.back();
+    EXPECT_EQ(result.argument, c.argument) << c.arguments.back();
+  }
+}
+
+// From outside: the program runs with its arguments whole, or not at all.
+TEST(CommandLine, AProgramIsNotRunWithArgumentsOtherThanItsOwn) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("show_arguments"), "a b", "c'd", "x\"y", ""});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "count 5\r\n1 3 [a b]\r\n2 3 [c'd]\r\n3 3 [x\"y]\r\n4 0 []\r\n");
+
+  r = test::RunProcess({test::BinPath("show_arguments"), "fine", "it's \"quoted\""});
+  EXPECT_EQ(r.exitCode, 87);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.error, "Argument 2 cannot be passed: it holds a blank, or is empty or starts with a quote, and "
+                     "holds both quote characters\r\n");
+
+  r = test::RunProcess({test::BinPath("show_arguments"), std::string(300, 'z')});
+  EXPECT_EQ(r.exitCode, 87);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.error, "The arguments cannot be passed: joined by blanks they are longer than 255 characters\r\n");
+}
 
 TEST(CommandLine, TooLongTextIsCutButKeepsBothTerminators) {
   std::string name(100, 'n');

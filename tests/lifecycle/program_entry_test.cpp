@@ -200,6 +200,20 @@ TEST(Probe, IntWritesEachValueInTheField) {
   EXPECT_EQ(r.output, "[     0]\r\n[    -5]\r\n[   100]\r\n[-2147483648]\r\n");
 }
 
+// What is not a 32-bit number is an error line, never a silent 0 or a
+// wrapped value; the values around it are still written.
+TEST(Probe, IntRefusesWhatIsNotANumber) {
+  for (const char* bad : {"abc", "12a", "-", "", "2147483648", "-2147483649", "99999999999999999999",
+                          "18446744073709551621"}) {
+    test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "3", "1", bad, "2"});
+    EXPECT_EQ(r.exitCode, 2) << bad;
+    EXPECT_EQ(r.output, std::string("[  1]\r\nerror: not a 32-bit number: ") + bad + "\r\n[  2]\r\n") << bad;
+  }
+  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "wide", "1"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.output, "error: not a 32-bit number: wide\r\n");
+}
+
 TEST(Probe, SplitPrintsTheEntries) {
   test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "split", "  a  b "});
   EXPECT_EQ(r.exitCode, 0);
@@ -228,6 +242,27 @@ TEST(InitFloatingPoint, LoadsTheControlWordOnce) {
   rt::InitFloatingPoint();  // a second call changes nothing
   EXPECT_EQ(ControlWord(), 0x037F);
   EXPECT_EQ(rt::savedControlWord, 0x0372);
+}
+
+}  // namespace
+
+namespace {
+
+// Halt from deep below a procedure whose frame holds an open file variable:
+// the file is flushed and closed from its own record (with the line end of
+// its unfinished line) before the stack is given up, and the code is Halt's.
+TEST(HaltDeep, ClosesFilesInActiveFramesWhileTheirMemoryIsTheirs) {
+  for (test::Output where : {test::Output::Pipe, test::Output::File}) {
+    test::ProcessOptions options;
+    options.standardOutput = where;
+    test::ProcessResult r = test::RunProcess({test::BinPath("halt_deep")}, options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.error, "");
+    // The newest file first: the local one, then the standard output.
+    EXPECT_EQ(r.output, "first line of the local file\r\nsecond line of the local file\r\nunfinished \r\n"
+                        "standard output\r\n");
+  }
 }
 
 }  // namespace

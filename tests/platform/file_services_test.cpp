@@ -6,6 +6,9 @@
 
 #include <csignal>
 
+#include <string>
+
+#include "platform/failure_seam.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
 
@@ -56,6 +59,50 @@ TEST(FileServices, WriteToAClosedPipeFails) {
   EXPECT_EQ(rt::DosWrite(9999, "abc", 3, &written), rt::ERROR_INVALID_HANDLE);
   EXPECT_EQ(rt::DosWrite(fds[1], "abc", 0, &written), rt::NO_ERROR);
   close(fds[1]);
+}
+
+// A scripted handle takes its transfers from the script, every other handle
+// from the system; an injected failure comes before the script.
+TEST(FileServices, ScriptedTransfers) {
+  struct Script {
+    std::string written;
+    int reads = 0;
+  } script;
+  rt::ScriptWrites(
+      900,
+      [](void* context, const void* buffer, uint32_t count, uint32_t* written) -> rt::ApiRet {
+        *written = count > 3 ? 3 : count;  // short writes
+        static_cast<Script*>(context)->written.append(static_cast<const char*>(buffer), *written);
+        return rt::NO_ERROR;
+      },
+      &script);
+  rt::ScriptReads(
+      900,
+      [](void* context, void* buffer, uint32_t count, uint32_t* read) -> rt::ApiRet {
+        int n = ++static_cast<Script*>(context)->reads;
+        *read = count < 2 ? count : 2;
+        static_cast<char*>(buffer)[0] = static_cast<char>('0' + n);
+        if (*read == 2) static_cast<char*>(buffer)[1] = '!';
+        return n == 3 ? rt::ERROR_READ_FAULT : rt::NO_ERROR;
+      },
+      &script);
+  uint32_t done = 0;
+  EXPECT_EQ(rt::DosWrite(900, "abcde", 5, &done), rt::NO_ERROR);
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(script.written, "abc");
+  char in[4];
+  EXPECT_EQ(rt::DosRead(900, in, 4, &done), rt::NO_ERROR);
+  EXPECT_EQ(std::string(in, done), "1!");
+  rt::FailServiceCall(rt::Service::Read, 0, rt::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(rt::DosRead(900, in, 4, &done), rt::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(script.reads, 1);
+  EXPECT_EQ(rt::DosRead(900, in, 4, &done), rt::NO_ERROR);
+  EXPECT_EQ(rt::DosRead(900, in, 4, &done), rt::ERROR_READ_FAULT);
+  // Another handle is the system's: 901 is not open there.
+  EXPECT_EQ(rt::DosWrite(901, "x", 1, &done), rt::ERROR_INVALID_HANDLE);
+  rt::ScriptWrites(900, nullptr, nullptr);
+  rt::ScriptReads(900, nullptr, nullptr);
+  EXPECT_EQ(rt::DosWrite(900, "x", 1, &done), rt::ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 //       POSITIONS 1 gives the frames position records
 //   unhandled nested      a second exception raised in a handler body
 //   unhandled termination a third one, inside an inner handler's body
+//   unhandled resignal    a handler body re-signals the exception it took as
+//                         fatal
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,6 +133,19 @@ RT_PROCEDURE void Nested(bool third) {
   RT_LEAVE(frame);
 }
 
+// A handler takes a user exception and re-signals it as fatal.
+RT_PROCEDURE void Resignal() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::HandlerRecord handler;
+  if (RT_PUSH_HANDLER(frame, handler, TakeAll)) {
+    rt::ResignalFatal();
+  } else {
+    const uint8_t text[] = {5, 'f', 'i', 'r', 's', 't'};
+    rt::RaiseUserException(text, 5);
+  }
+  RT_LEAVE(frame);
+}
+
 void ExitProcedure() { Say("exit procedure"); }
 
 uint32_t moduleInitFlag = rt::kModuleNotInitialized;
@@ -149,6 +164,7 @@ RT_PROCEDURE void MainBody() {
   if (std::strcmp(mode, "raise") == 0) Inner(Number(7) < 1 ? 1 : Number(7));
   if (std::strcmp(mode, "nested") == 0) Nested(false);
   if (std::strcmp(mode, "termination") == 0) Nested(true);
+  if (std::strcmp(mode, "resignal") == 0) Resignal();
   Say("continued");
   RT_LEAVE(frame);
 }

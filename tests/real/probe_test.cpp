@@ -51,6 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"fixed", "0", "3"},
                   "\n  0.05 \r\n\r\n1,5\n0x123\n.5e1\n-.25\n1e\n7",
                   "[0.050]\r\ninvalid 1,5\r\ninvalid 0x123\r\n[5.000]\r\n[-0.250]\r\ninvalid 1e\r\n[7.000]\r\n"},
+        // A line longer than the reader takes is no value, though its
+        // first 400 characters would be one.
+        ProbeCase{"TooLongLine",
+                  {"fixed", "0", "1"},
+                  std::string(401, '1') + "\n2\n",
+                  "invalid " + std::string(400, '1') + "\r\n[2.0]\r\n"},
         ProbeCase{"LongResult",
                   {"fixed", "2000", "1"},
                   "1.5\n",
@@ -65,6 +71,12 @@ TEST(RealProbe, WrongArgumentsGiveTheUsage) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.output, "usage: rtprobe real float WIDTH | rtprobe real fixed WIDTH FD\r\n");
   }
+}
+
+TEST(RealProbe, AWidthThatIsNotANumberIsAnError) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "real", "fixed", "8", "two"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.output, "error: not a 32-bit number: two\r\n");
 }
 
 }  // namespace

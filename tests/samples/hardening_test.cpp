@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "output/file_record.h"
 #include "support/process.h"
 
 namespace {
@@ -73,6 +74,31 @@ TEST(Hardening, SamplesAreCleanUnderValgrind) {
     EXPECT_EQ(r.exitCode, 0) << sample << "\n" << r.error;
     EXPECT_EQ(r.error, "") << sample;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Past the file-size limit a write fails (the signal the system sends then is
+// ignored): the failure is reported once, what fitted is kept, and the exit
+// code names the failure.
+TEST(Hardening, TheFileSizeLimitIsAFailedWrite) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", test::BinPath("rtprobe"),
+                                   "int", "9"};
+  for (int i = 0; i < 300; ++i) argv.push_back(std::to_string(i));
+  test::ProcessOptions options;
+  options.standardOutput = test::Output::File;
+  test::ProcessResult r = test::RunProcess(argv, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);
+  EXPECT_NE(r.error.find("ExcepKind: System - OSFailure\r\n  Info string: StandardOutput\r\n"), std::string::npos)
+      << r.error;
+  EXPECT_EQ(r.error.find("Exception detected at", r.error.find("Exception detected at") + 1), std::string::npos);
+  // The limit's whole blocks were written, in 128-byte pieces.
+  EXPECT_GT(r.output.size(), 0u);
+  EXPECT_EQ(r.output.size() % rt::kTextBufferSize, 0u);
+  EXPECT_EQ(r.output.rfind("[        0]\r\n[        1]\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -74,5 +74,7 @@ const rt::ProgramImage image{MainBody, nullptr, kModuleInitTable, kModuleInitTab
 int main(int argc, char** argv) {
   savedArgc = argc;
   savedArgv = argv;
-  return rt::ProcessMain(argc, argv, image);
+  // The probe takes its arguments from argv, whatever they hold: the
+  // argument table gets the program name alone.
+  return rt::ProcessMain(1, argv, image);
 }

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "lifecycle/program_entry.h"
 #include "probe_commands.h"
 #include "probe_output.h"
@@ -9,12 +11,30 @@ bool Equal(const char* a, const char* b) {
   return *a == *b;
 }
 
-int32_t ParseNumber(const char* text) {
-  bool negative = *text == '-';
-  if (negative) ++text;
-  int64_t value = 0;
-  while (*text >= '0' && *text <= '9') value = value * 10 + (*text++ - '0');
-  return static_cast<int32_t>(negative ? -value : value);
+bool ParseNumber(const char* text, int32_t* value) {
+  const char* at = text;
+  bool negative = *at == '-';
+  if (negative) ++at;
+  if (*at == '\0') return false;
+  int64_t magnitude = 0;
+  for (; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return false;
+    magnitude = magnitude * 10 + (*at - '0');
+    if (magnitude > int64_t{INT32_MAX} + 1) return false;  // stops long digit strings too
+  }
+  int64_t signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > INT32_MAX) return false;
+  *value = static_cast<int32_t>(signedValue);
+  return true;
+}
+
+bool NumberArgument(const char* text, int32_t* value) {
+  if (ParseNumber(text, value)) return true;
+  PutText("error: not a 32-bit number: ");
+  PutText(text);
+  EndLine();
+  rt::ExitCode = 2;
+  return false;
 }
 
 int32_t Length(const char* text) {

@@ -190,7 +190,9 @@ const Fault kFaults[] = {
     {"int-overflow", 0, [](char**) { AddChecked(largest, 1); }},
     {"range-check", 2,
      [](char** arguments) {
-       CheckInRange(static_cast<uint32_t>(ParseNumber(arguments[0])) & 7, ParseNumber(arguments[1]));
+       int32_t kind, value;
+       if (!NumberArgument(arguments[0], &kind) || !NumberArgument(arguments[1], &value)) return;
+       CheckInRange(static_cast<uint32_t>(kind) & 7, value);
      }},
 };
 

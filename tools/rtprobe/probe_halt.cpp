@@ -26,8 +26,9 @@ void RunHalt(int argc, char** argv) {
   rt::BeginWriteText(&rt::standardOutput);
   rt::WriteString(&rt::standardOutput, 7, 7, "partial");
   rt::EndWrite(&rt::standardOutput);
-  int32_t depth = ParseNumber(argv[2]);
-  HaltFromDepth(ParseNumber(argv[1]), depth < 1 ? 1 : depth);
+  int32_t code, depth;
+  if (!NumberArgument(argv[1], &code) || !NumberArgument(argv[2], &depth)) return;
+  HaltFromDepth(code, depth < 1 ? 1 : depth);
 }
 
 }  // namespace probe

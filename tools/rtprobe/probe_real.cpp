@@ -74,12 +74,12 @@ bool ParseValue(char* text, int32_t length, double* value) {
   return true;
 }
 
-void WriteLine(const RealForm& form, char* text, int32_t length) {
+void WriteLine(const RealForm& form, char* text, int32_t length, bool cut) {
   while (length > 0 && (text[0] == ' ' || text[0] == '\t')) ++text, --length;
   while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t' || text[length - 1] == '\r')) --length;
   if (length == 0) return;
   double value;
-  if (!ParseValue(text, length, &value)) {
+  if (cut || !ParseValue(text, length, &value)) {
     PutText("invalid ");
     PutBytes(text, length);
     EndLine();
@@ -101,28 +101,35 @@ void WriteLine(const RealForm& form, char* text, int32_t length) {
 void RunReal(int argc, char** argv) {
   RealForm form{};
   if (argc == 3 && Equal(argv[1], "float")) {
-    form = {false, ParseNumber(argv[2]), 0};
+    form = {false, 0, 0};
+    if (!NumberArgument(argv[2], &form.width)) return;
   } else if (argc == 4 && Equal(argv[1], "fixed")) {
-    form = {true, ParseNumber(argv[2]), ParseNumber(argv[3])};
+    form = {true, 0, 0};
+    if (!NumberArgument(argv[2], &form.width) || !NumberArgument(argv[3], &form.fractionDigits)) return;
   } else {
     return Usage("rtprobe real float WIDTH | rtprobe real fixed WIDTH FD");
   }
-  // Lines longer than kLongestLine are cut (and then are no values).
+  // A line longer than kLongestLine is no value: it is answered with
+  // `invalid` and its first kLongestLine characters.
   char line[kLongestLine + 1];
   int32_t used = 0;
+  bool cut = false;
   char input[512];
   uint32_t read;
   while (rt::DosRead(0, input, sizeof input, &read) == rt::NO_ERROR && read > 0) {
     for (uint32_t i = 0; i < read; ++i) {
       if (input[i] == '\n') {
-        WriteLine(form, line, used);
+        WriteLine(form, line, used, cut);
         used = 0;
+        cut = false;
       } else if (used < kLongestLine) {
         line[used++] = input[i];
+      } else {
+        cut = true;
       }
     }
   }
-  WriteLine(form, line, used);
+  WriteLine(form, line, used, cut);
 }
 
 }  // namespace probe

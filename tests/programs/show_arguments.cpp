@@ -1,0 +1,48 @@
+// show_arguments: prints its argument table as start-up split it: `count N`,
+// then `k LEN [TEXT]` for entries 1 to N - 1.
+
+#include "files/file_lifecycle.h"
+#include "lifecycle/argument_table.h"
+#include "lifecycle/frames.h"
+#include "lifecycle/modules.h"
+#include "lifecycle/program_entry.h"
+#include "output/integer_output.h"
+#include "output/write_statements.h"
+
+namespace {
+
+uint32_t moduleInitFlag = rt::kModuleNotInitialized;
+
+bool ModuleInitHook() {
+  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
+  rt::OpenStandardOutputOnce();
+  return true;
+}
+
+RT_PROCEDURE void MainBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::FileRecord* out = &rt::standardOutput;
+  rt::BeginWriteText(out);
+  rt::WriteString(out, 6, 6, "count ");
+  rt::WriteInteger(out, 0, rt::argumentTable.argumentCount);
+  rt::Writeln(out);
+  for (int32_t k = 1; k < rt::argumentTable.argumentCount; ++k) {
+    const auto& entry = rt::argumentTable.entries[k];
+    rt::BeginWriteText(out);
+    rt::WriteInteger(out, 0, k);
+    rt::WriteChar(out, 1, ' ');
+    rt::WriteInteger(out, 0, entry.length);
+    rt::WriteString(out, 2, 2, " [");
+    rt::WriteString(out, entry.length, entry.length, entry.start);
+    rt::WriteChar(out, 1, ']');
+    rt::Writeln(out);
+  }
+  RT_LEAVE(frame);
+}
+
+const rt::ModuleInitHook kTable[] = {ModuleInitHook};
+const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
+
+}  // namespace
+
+RT_PROGRAM_MAIN(kImage)
