@@ -4,6 +4,8 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/unwind_hook.h"
+#include "platform/runtime_stack.h"
+#include "platform/stack_line.h"
 
 namespace rt {
 
@@ -14,7 +16,7 @@ namespace {
 // at or above the signalling routine.
 bool HandlerListIsValid(const ProcedureFrame* frame, const void* signallingLevel) {
   auto upper = reinterpret_cast<uintptr_t>(frame->machineFrame);
-  auto lower = reinterpret_cast<uintptr_t>(signallingLevel);
+  auto lower = reinterpret_cast<uintptr_t>(StackLevelSeenFrom(signallingLevel, frame->machineFrame));
   const HandlerRecord* handler = frame->handlerList;
   for (int links = 0; handler != kEmptyHandlerList; ++links) {
     auto at = reinterpret_cast<uintptr_t>(handler);
@@ -29,6 +31,7 @@ constexpr uint32_t kHandlerFrameBits = kMarkerCompiled | kMarkerHasHandlers;
 }  // namespace
 
 void LinkHandler(ProcedureFrame* frame, HandlerRecord* handler, DispatchCode dispatch) {
+  RearmStackLineAboveCaller();
   handler->next = frame->handlerList;
   handler->dispatch = dispatch;
   handler->tempPosition = RecordTempPosition();
@@ -60,7 +63,8 @@ void MatchExceptionList(DispatchContext* context, const uint8_t* codes) {
     // The handler's frame resumes at the stack level it had when it made the
     // call that led to the exception: just above inner's frame link and
     // return address.
-    UnwindStackRange(CurrentStackPointer(), static_cast<char*>(inner->machineFrame) + 16);
+    UnwindStackRange(StackLevelSeenFrom(CurrentStackPointer(), inner->machineFrame),
+                     static_cast<char*>(inner->machineFrame) + 16);
     HandlerRecord* handler = context->handler;
     handler->taken = context->record;
     currentFrame = context->frame;

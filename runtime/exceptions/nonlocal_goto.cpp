@@ -3,6 +3,7 @@
 #include "exceptions/raise.h"
 #include "exceptions/unwind_hook.h"
 #include "lifecycle/program_entry.h"
+#include "platform/runtime_stack.h"
 
 namespace rt {
 
@@ -23,7 +24,8 @@ void NonLocalGoto(ProcedureFrame* target, const JumpLabel* label) {
     RaiseFromRuntime(ExcepGOTO, QualifierWord(ExcepNoQualifier, 1));
     Halt(-1);
   }
-  UnwindStackRange(CurrentStackPointer(), static_cast<char*>(inner->machineFrame) + 16);
+  UnwindStackRange(StackLevelSeenFrom(CurrentStackPointer(), inner->machineFrame),
+                   static_cast<char*>(inner->machineFrame) + 16);
   currentFrame = target;
   RestoreTempPosition(label->tempPosition);
   CurrentThreadBlock()->nesting = label->nesting;

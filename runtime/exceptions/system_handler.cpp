@@ -92,10 +92,9 @@ Outcome TranslateFault(const ExceptionReportRecord* report, ContextRecord* conte
       return Outcome::Translated;
     case XCPT_ARRAY_BOUNDS_EXCEEDED: *t = BoundTrap(context); return Outcome::Translated;
     case XCPT_GUARD_PAGE_VIOLATION: {
-      // Above the line the stack grows; the line itself is the last page.
+      // Above the line a stack grows; the line itself is its last page.
       auto* page = reinterpret_cast<char*>(report->parameters[1] & ~uintptr_t{kPageSize - 1});
-      char* line = StackLine();
-      if (line == nullptr || !OnThreadStack(page) || page - kPageSize >= line) return Outcome::PassOn;
+      if (!IsStackLine(page)) return Outcome::PassOn;
       KeepStackLine(page);
       *t = {ExcepStackOverflow, QualifierWord(ExcepNoQualifier, 0), 0, page};
       return Outcome::Translated;
@@ -152,7 +151,7 @@ constexpr uint32_t kNamePrefixLength = 5;  // "Excep"
 [[noreturn]] void EndAfterStackExhaustion() { Halt(-1); }
 
 // No stack is left for signalling the record: the program ends with a
-// message, in the thread's own context where one can run.
+// message, in the thread's own context, on the runtime stack.
 void EndForLackOfStack(ContextRecord* context, const ExceptionRecord* record) {
   MessageLine line;
   line.Put("\r\nException detected with no stack left to report it: ");
@@ -207,6 +206,11 @@ extern "C" void rt_signal_resumed_exception(rt::ExceptionRecord* record, const r
   // The frame at the fault: the faulting compiled procedure's, or the
   // runtime routine's that faulted on its behalf.
   record->frame = rt::currentFrame;
+  // An exception of the thread's stack signalled on the runtime stack.
+  auto* interrupted = reinterpret_cast<const char*>(handOver->interruptedStack);
+  bool switched = rt::OnRuntimeStack(handOver) && !rt::OnRuntimeStack(interrupted);
+  if (switched) rt::AnnounceRuntimeStack();
   rt::SignalException(record);
   if (handOver->lineToRelease != nullptr) rt::ReleaseStackLine(handOver->lineToRelease);
+  if (switched) rt::AnnounceReturnToThreadStack(interrupted);
 }

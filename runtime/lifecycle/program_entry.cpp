@@ -22,6 +22,7 @@
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
+#include "platform/runtime_stack.h"
 #include "platform/stack_switch.h"
 #include "strings/temp_stack.h"
 
@@ -97,6 +98,7 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
     return static_cast<int32_t>(rc);
   if (ApiRet rc = DosSetMem(upper - 2 * kPageSize, kPageSize, kGuardFlags); rc != NO_ERROR)
     return static_cast<int32_t>(rc);
+  if (ApiRet rc = ReserveRuntimeStack(); rc != NO_ERROR) return static_cast<int32_t>(rc);
 
   SetStackBounds(lower, upper);
   PrepareProcess();

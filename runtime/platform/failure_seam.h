@@ -33,6 +33,9 @@ enum class Service : uint8_t {
 // `code` (once).  A new request for the same service replaces the pending one.
 void FailServiceCall(Service service, uint32_t skip, ApiRet code);
 
+// Whether a failure requested for `service` is still waiting for its call.
+bool ServiceFailurePending(Service service);
+
 // The call of any file, terminal or process service (every service but
 // Reserve and Commit) after `skip` further such calls fails with `code`
 // (once).  Calls are counted from the request on.
@@ -64,6 +67,21 @@ void ScriptWrites(int32_t handle, WriteScript script, void* context);
 // scripted.
 bool TakeScriptedRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read, ApiRet* rc);
 bool TakeScriptedWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written, ApiRet* rc);
+
+// A scripted terminal for the keyboard services: while it is set, no
+// terminal is opened or changed, and every byte the key reader waits for
+// comes from the script.  The script is asked with the reader's time-out in
+// milliseconds (negative: wait as long as it takes) and returns the byte, or
+// kScriptedNoByte when none comes in that time, or kScriptedEnd when none
+// can come any more.  A null procedure ends it.
+inline constexpr int kScriptedNoByte = -1;
+inline constexpr int kScriptedEnd = -2;
+using TerminalScript = int (*)(void* context, int timeoutMs);
+void ScriptTerminal(TerminalScript script, void* context);
+bool TerminalScripted();
+// Inside the layer: true, with the script's answer, when the terminal is
+// scripted.
+bool TakeScriptedTerminalByte(int timeoutMs, int* byte);
 
 // The memory services' names for the same seam.
 using MemoryService = Service;

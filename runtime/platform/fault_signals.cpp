@@ -3,7 +3,8 @@
 // parameters and a context record and offered to the thread's registered
 // handlers; a handler that continues execution has its changed context
 // written back.  A touch of a guard page is offered as the guard-page
-// exception and, when no handler takes it, grows the region by one page.  A
+// exception and, when no handler takes it, grows the region by one page.
+// The handlers run on the alternate signal stack, outside the program's.  A
 // fault that no handler continues, and a signal that is no fault of the
 // process's own, end the process with the signal's default action.
 
@@ -18,6 +19,7 @@
 #include "platform/memory_map.h"
 #include "platform/os_exceptions.h"
 #include "platform/resume_stack.h"
+#include "platform/stack_line.h"
 
 namespace rt {
 
@@ -192,6 +194,9 @@ void OnFault(int signal, siginfo_t* info, void* raw) {
   ContextFromSignal(*uc, &context);
   ExceptionReportRecord report{};
   if (!DescribeFault(signal, *info, *uc, context, &report)) EndWithDefaultAction(signal);
+  // A line that a continued overflow released is armed again once the
+  // interrupted code runs above it.
+  if (StackLineReleased()) RearmStackLineAbove(reinterpret_cast<char*>(context.rsp) - kRedZone);
 
   if (report.number == XCPT_ACCESS_VIOLATION && signal == SIGSEGV) {
     auto* page = reinterpret_cast<void*>(report.parameters[1] & ~uintptr_t{kPageSize - 1});

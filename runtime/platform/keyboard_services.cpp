@@ -261,6 +261,7 @@ ApiRet RestoreTerminal() {
 }
 
 ApiRet BeginRawMode() {
+  if (TerminalScripted()) return NO_ERROR;
   ApiRet rc = NO_ERROR;
   if (!OpenTerminal(&rc)) return rc;
   InstallHandlers();
@@ -274,6 +275,7 @@ ApiRet BeginRawMode() {
 // The settings back, then the signals' own dispositions: a signal that came
 // meanwhile is delivered to them once unblocked.
 ApiRet EndRawMode() {
+  if (TerminalScripted()) return NO_ERROR;
   sigset_t before;
   sigprocmask(SIG_BLOCK, &caughtSignals, &before);
   ApiRet rc = RestoreTerminal();
@@ -307,6 +309,11 @@ int ReadByte(int timeoutMs, ApiRet* rc) {
     int byte = pendingByte;
     pendingByte = -1;
     return byte;
+  }
+  static_assert(kScriptedNoByte == kNoByte && kScriptedEnd == kReadFailed);
+  if (int scripted; TakeScriptedTerminalByte(timeoutMs, &scripted)) {
+    if (scripted == kReadFailed) *rc = ERROR_KBD_INVALID_HANDLE;
+    return scripted;
   }
   timespec deadline = Now();
   if (timeoutMs > 0) {

@@ -160,6 +160,17 @@ bool ReleaseGuardPage(void* page) {
   return true;
 }
 
+bool RestoreGuardPage(void* page) {
+  Region* r = FindRegion(page);
+  if (r == nullptr) return false;
+  uint32_t index = PageIndex(*r, page);
+  if (!TestBit(r->committed, index)) return false;
+  if (TestBit(r->guard, index)) return true;
+  if (mprotect(r->base + size_t{index} * kPageSize, kPageSize, PROT_NONE) != 0) return false;
+  SetBit(r->guard, index);
+  return true;
+}
+
 void MoveGuardBelow(void* page) {
   Region* r = FindRegion(page);
   if (r == nullptr) return;

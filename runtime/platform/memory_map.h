@@ -15,6 +15,11 @@ PageState QueryPage(const void* address);
 // false when it is not a guard page.
 bool ReleaseGuardPage(void* page);
 
+// Turns the committed page at `page` back into a guard page, without the
+// services' failure seam (the layer's own bookkeeping of stack lines); false
+// when it is not a committed page.
+bool RestoreGuardPage(void* page);
+
 // Makes the page below `page` the new guard page when it is still only
 // reserved (the growth of a stack through its guard page).
 void MoveGuardBelow(void* page);

@@ -4,6 +4,7 @@
 
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
+#include "platform/sanitizer_hooks.h"
 #include "platform/thread_info.h"
 
 extern "C" {
@@ -30,23 +31,6 @@ constexpr uintptr_t kSignallingRoom = 1024;
 constexpr uint64_t kSavedComponents = 0xE7;
 constexpr uint32_t kOsXsaveBit = 1u << 27;
 
-struct StackGeometry {
-  char* lower;          // the region's lower end
-  char* upper;          // its upper end
-  char* reserveBottom;  // above the lowest page and the stop page
-  char* line;           // above the reserve
-};
-
-bool Geometry(StackGeometry* geometry) {
-  const ThreadInfo& info = CurrentThreadInfo();
-  if (info.stackLower == nullptr) return false;
-  geometry->lower = info.stackLower;
-  geometry->upper = info.stackUpper;
-  geometry->reserveBottom = info.stackLower + kStackFloorPages * kPage;
-  geometry->line = geometry->reserveBottom + kStackReservePages * kPage;
-  return geometry->line < geometry->upper;
-}
-
 char* PageOf(const void* address) {
   return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~(kPage - 1));
 }
@@ -57,16 +41,16 @@ char* AlignDown16(char* address) {
 
 uintptr_t ResumeNeeds() { return kResumeFrameBytes + rt_resume_xsave_size + kSignallingRoom; }
 
-// Grows the stack through its guard pages until [low, high) is committed, as
-// touching it in order would; false when that would take the line or a page
-// that the stack cannot grow into.
-bool GrowStackDownTo(char* low, char* high, const StackGeometry& geometry) {
+// Grows the thread's stack through its guard pages until [low, high) is
+// committed, as touching it in order would; false when that would take the
+// line or a page that the stack cannot grow into.
+bool GrowStackDownTo(char* low, char* high, char* line) {
   for (char* page = PageOf(high - 1);; page -= kPage) {
     switch (QueryPage(page)) {
       case PageState::Committed:
         break;
       case PageState::Guard:
-        if (page == geometry.line || !ReleaseGuardPage(page)) return false;
+        if (page <= line || !ReleaseGuardPage(page)) return false;
         MoveGuardBelow(page);
         break;
       default:
@@ -76,10 +60,6 @@ bool GrowStackDownTo(char* low, char* high, const StackGeometry& geometry) {
   }
 }
 
-bool CommitReserve(const StackGeometry& geometry) {
-  return DosSetMem(geometry.reserveBottom, kStackReservePages * kPage, PAG_COMMIT | PAG_DEFAULT) == NO_ERROR;
-}
-
 // Written without instrumentation: the block lies in stack memory below the
 // interrupted stack pointer, which no frame owns.
 void WriteHandOver(char* block, uint64_t interruptedStack, void* lineToRelease) {
@@ -87,51 +67,66 @@ void WriteHandOver(char* block, uint64_t interruptedStack, void* lineToRelease) 
                : "memory");
 }
 
+// Where the resume code runs for a fault on the runtime stack, or null when
+// too little of it is left.
+char* OnRuntimeStackBelow(char* interrupted, char* block, bool overflow) {
+  RuntimeStack stack;
+  CurrentRuntimeStack(&stack);
+  uintptr_t needs = ResumeNeeds();
+  if (interrupted >= stack.line) {
+    // The pages above the line are committed.  Its exhaustion, or a fault
+    // with little room left above it, goes to the reserve.
+    if (!overflow && block >= stack.line + kPage + needs) return block;
+    return stack.line - 16;
+  }
+  return block >= stack.reserveBottom + needs ? block : nullptr;
+}
+
+// Where the resume code runs for a fault on the thread's stack: below the
+// interrupted code when enough is left above the line, otherwise the
+// runtime stack; null without either.
+char* OnThreadStackBelow(char* interrupted, char* block, bool overflow) {
+  char* line = StackLine();
+  uintptr_t needs = ResumeNeeds();
+  if (!overflow && block >= line + kPage + needs && GrowStackDownTo(block - needs, interrupted, line))
+    return block;
+  return EnterRuntimeStackFrom(interrupted);
+}
+
 }  // namespace
 
-char* StackLine() {
-  StackGeometry geometry;
-  return Geometry(&geometry) ? geometry.line : nullptr;
+bool IsStackLine(const void* page) {
+  RuntimeStack runtime;
+  if (CurrentRuntimeStack(&runtime) && page == runtime.line) return true;
+  char* line = StackLine();
+  return line != nullptr && OnThreadStack(page) && static_cast<const char*>(page) <= line;
 }
-
-bool OnThreadStack(const void* address) {
-  const ThreadInfo& info = CurrentThreadInfo();
-  auto* at = static_cast<const char*>(address);
-  return info.stackLower != nullptr && at >= info.stackLower && at < info.stackUpper;
-}
-
-void KeepStackLine(void* page) { DosSetMem(page, kPage, PAG_READ | PAG_WRITE | PAG_GUARD); }
-
-void ReleaseStackLine(void* page) { DosSetMem(page, kPage, PAG_COMMIT | PAG_DEFAULT); }
 
 bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
   char* interrupted = reinterpret_cast<char*>(context->rsp);
   char* block = AlignDown16(interrupted - kHandOverGap);
-  StackGeometry geometry;
-  if (Geometry(&geometry) && interrupted > geometry.lower && interrupted <= geometry.upper) {
-    uintptr_t needs = ResumeNeeds();
-    if (interrupted < geometry.line) {
-      // Already on the reserve: an exception while one is signalled there.
-      if (block < geometry.reserveBottom + needs) return false;
-    } else if (lineToRelease != nullptr || block < geometry.line + kPage + needs ||
-               !GrowStackDownTo(block - needs, interrupted, geometry)) {
-      // Too little stack above the line: the reserve.
-      if (!CommitReserve(geometry)) return false;
-      block = geometry.line - 16;
-    }
+  bool overflow = lineToRelease != nullptr;
+  const ThreadInfo& info = CurrentThreadInfo();
+  if (OnRuntimeStack(interrupted)) {
+    block = OnRuntimeStackBelow(interrupted, block, overflow);
+  } else if (info.stackLower != nullptr && interrupted > info.stackLower && interrupted <= info.stackUpper) {
+    block = OnThreadStackBelow(interrupted, block, overflow);
   }
+  if (block == nullptr) return false;
   WriteHandOver(block, context->rsp, lineToRelease);
   context->rsp = reinterpret_cast<uint64_t>(block);
   return true;
 }
 
 bool PlaceEndingCall(ContextRecord* context, void (*procedure)()) {
-  StackGeometry geometry;
-  if (!Geometry(&geometry)) return false;
-  char* page = geometry.line + kPage;
-  if (page + kPage > geometry.upper || QueryPage(page) != PageState::Committed) return false;
+  RuntimeStack stack;
+  if (!CurrentRuntimeStack(&stack)) return false;
+  // The ending runs where the sanitizer knows the stack, without the marks
+  // of the frames it abandons.
+  SanitizerUnpoison(stack.reserveBottom, static_cast<size_t>(stack.line - stack.reserveBottom));
+  SanitizerUnpoison(stack.line + kPage, static_cast<size_t>(stack.upper - stack.line - kPage));
   // As on entry after a call: the return slot (never used) on top.
-  char* slot = page + kPage - 16 - 8;
+  char* slot = stack.upper - 16 - 8;
   WriteHandOver(slot, 0, nullptr);
   context->rsp = reinterpret_cast<uint64_t>(slot);
   context->rip = reinterpret_cast<uint64_t>(procedure);

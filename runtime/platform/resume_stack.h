@@ -1,66 +1,41 @@
-// Where ResumeAfterSystemException runs, and the program stack's reserve for
-// reporting its own exhaustion.
-//
-// The thread's stack region, from its lower end up:
-//   - the lowest page (committed at start-up) and a stop page that is never
-//     committed, so that nothing ever runs below the region;
-//   - the reserve, kStackReservePages pages, committed only when an exception
-//     must be signalled with too little stack left above it;
-//   - the line: the lowest page the stack grows into through its guard page.
-//     Touching it as the guard page is the stack overflow; it stays a guard
-//     page while the overflow is signalled on the reserve, so it catches the
-//     next overflow too;
-//   - the pages the stack grows through, and the top page.
+// Where ResumeAfterSystemException runs.
 //
 // The resume code is entered with the stack pointer at a hand-over block that
 // the handler writes: the interrupted stack pointer (to which it returns) and
-// the line page to release when the exception is continued (a continued
-// stack overflow goes on into the line and the reserve).
+// the line to release when the exception is continued (a continued stack
+// overflow goes on into its line).  The block lies below the interrupted
+// code's red zone when enough of its stack is left; on the runtime's stack
+// (runtime_stack.h) for an overflow of the thread's stack or a fault with too
+// little of it left above the line; on the runtime stack's reserve for an
+// overflow of the runtime stack itself.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/os_exceptions.h"
-#include "platform/sanitizer_hooks.h"
+#include "platform/runtime_stack.h"
+#include "platform/stack_line.h"
 
 namespace rt {
-
-#if defined(RT_ASAN)
-inline constexpr uint32_t kStackReservePages = 4;  // instrumented frames are larger
-#else
-inline constexpr uint32_t kStackReservePages = 3;
-#endif
-inline constexpr uint32_t kStackFloorPages = 2;  // the lowest page and the stop page
 
 struct ResumeHandOver {
   uint64_t interruptedStack;  // the stack pointer at the fault
   void* lineToRelease;        // committed when the exception is continued, or null
 };
 
-// The lower end of the stack that the program may grow into: the line page.
-// Null when the thread has no recorded stack.
-char* StackLine();
-
-// True when `address` lies in the thread's stack region.
-bool OnThreadStack(const void* address);
-
-// Keeps the line a guard page while its overflow is signalled.
-void KeepStackLine(void* page);
-
-// Commits the line when a stack overflow is continued.
-void ReleaseStackLine(void* page);
+// True when the line page `page`, touched as the guard page, is the overflow
+// of the thread's stack or of the runtime's.
+bool IsStackLine(const void* page);
 
 // Chooses the stack on which the resume code runs for the interrupted
 // context and writes the hand-over block there; the context's stack pointer
-// designates it.  The stack is the interrupted one, below its red zone, when
-// enough of it is left above the line; otherwise the reserve.  Returns false,
-// changing nothing, when neither has room.
+// designates it.  Returns false, changing nothing, when no stack has room.
 bool PlaceResumeStack(ContextRecord* context, void* lineToRelease);
 
-// Makes the context enter `procedure` (which never returns) on a part of the
-// thread's stack that is committed and no longer needed, for ending the
-// program when an exception cannot be signalled.  Returns false when there
-// is none.
+// Makes the context enter `procedure` (which never returns) at the top of the
+// runtime stack, where nothing is needed any more, for ending the program
+// when an exception cannot be signalled.  Returns false when there is no
+// runtime stack.
 bool PlaceEndingCall(ContextRecord* context, void (*procedure)());
 
 // The entry of the resume code: rax = the exception record, whose frame field

@@ -45,6 +45,8 @@ struct WriteTarget {
 };
 ReadTarget scriptedReads;
 WriteTarget scriptedWrites;
+TerminalScript terminalScript;
+void* terminalContext;
 
 }  // namespace
 
@@ -64,9 +66,24 @@ bool TakeScriptedWrite(int32_t handle, const void* buffer, uint32_t count, uint3
   return true;
 }
 
+void ScriptTerminal(TerminalScript script, void* context) {
+  terminalScript = script;
+  terminalContext = context;
+}
+
+bool TerminalScripted() { return terminalScript != nullptr; }
+
+bool TakeScriptedTerminalByte(int timeoutMs, int* byte) {
+  if (terminalScript == nullptr) return false;
+  *byte = terminalScript(terminalContext, timeoutMs);
+  return true;
+}
+
 void FailServiceCall(Service service, uint32_t skip, ApiRet code) {
   pendingFailures[static_cast<unsigned>(service)] = {true, skip, code};
 }
+
+bool ServiceFailurePending(Service service) { return pendingFailures[static_cast<unsigned>(service)].armed; }
 
 void FailAnyServiceCall(uint32_t skip, ApiRet code) {
   anyFailure = {true, skip, code};

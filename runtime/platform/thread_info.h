@@ -1,5 +1,6 @@
-// The layer's per-thread record: the bounds of the stack the thread runs on
-// and the head of its exception registration chain.
+// The layer's per-thread record: the bounds of the stack the thread runs on,
+// the head of its exception registration chain, and the runtime's own stack
+// on which the exhaustion of the thread's stack is signalled.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,16 @@ struct ThreadInfo {
   char* stackLower = nullptr;  // lowest address of the stack region
   char* stackUpper = nullptr;  // one past its highest address
   ExceptionRegistrationRecord* registrations = nullptr;
+  // The runtime's stack (runtime_stack.h); null until it is reserved.
+  char* runtimeStackLower = nullptr;
+  char* runtimeStackUpper = nullptr;
+  // While an exception of the thread's stack is signalled on the runtime's
+  // stack: the stack pointer at which the thread's stack was left.
+  char* leftStackAt = nullptr;
+  // The line of the thread's stack while a continued stack overflow has it
+  // committed (stack_line.h); null while it is armed.
+  char* releasedLine = nullptr;
+  void* sanitizerFakeStack = nullptr;  // the thread stack's, while it is left
 };
 
 ThreadInfo& CurrentThreadInfo();
@@ -20,6 +31,7 @@ inline void SetStackBounds(void* lower, void* upper) {
   ThreadInfo& info = CurrentThreadInfo();
   info.stackLower = static_cast<char*>(lower);
   info.stackUpper = static_cast<char*>(upper);
+  info.releasedLine = nullptr;
 }
 
 // The current stack pointer of the caller (approximately: the caller's own

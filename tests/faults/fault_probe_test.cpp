@@ -1,5 +1,6 @@
 // rtprobe fault, seen from outside: an unhandled fault is reported and ends
-// the program with exit code 0, never by a signal; a continued one goes on.
+// the program with the exception's code, never by a signal; a continued one
+// goes on.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exceptions/exception_codes.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
@@ -84,12 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ContinuedCase{{"--debugger-break", "int-overflow"}, "before\r\nafter\r\n"},
                     ContinuedCase{{"--debugger-break", "range-check", "5", "0"}, "before\r\nafter\r\n"}));
 
-TEST(FaultProbe, AContinuedStackOverflowEndsWithAMessageWhenNoStackIsLeft) {
-  // Continued, the recursion goes on into the reserve until nothing is left.
-  test::ProcessResult r = Probe({"--debugger-break", "stack-overflow"});
+TEST(FaultProbe, AContinuedStackOverflowEndsAtTheStopPageWithAReport) {
+  // Continued at the prompt, the recursion goes on into the line, the last
+  // page, until it touches the stop page below: an access violation, which
+  // is reported in turn and ends the program.
+  test::TerminalResult r =
+      test::RunInTerminal({test::BinPath("rtprobe"), "fault", "stack-overflow"}, "continue? ", "y");
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 255);
-  EXPECT_EQ(r.error, "before\r\n\r\nException detected with no stack left to report it: AccessViolation\r\n");
+  EXPECT_EQ(r.exitCode, rt::ExcepAccessViolation);
+  auto overflow = r.screen.find("ExcepKind: System - StackOverflow\r\n");
+  ASSERT_NE(overflow, std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("ExcepKind: System - AccessViolation\r\n", overflow), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("after"), std::string::npos) << r.screen;
 }
 
 struct UnlistedCase {

@@ -1,7 +1,7 @@
 // Exhausting the program's own stack: the stack grows through its guard page
-// down to the line, where the overflow is reported with the reserve below it
-// left for signalling; a handler takes it and the program goes on, as often
-// as it overflows.
+// down to the line, just above the stop page, where the overflow is reported;
+// it is signalled on the runtime's stack, outside the program's 64 KB; a
+// handler takes it and the program goes on, as often as it overflows.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,13 @@
 #include <cstdio>
 
 #include "exceptions/exception_codes.h"
+#include "exceptions/unwind_hook.h"
 #include "fault_support.h"
 #include "lifecycle/program_entry.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
+#include "platform/runtime_stack.h"
+#include "platform/stack_line.h"
 #include "platform/thread_info.h"
 #include "support/catch.h"
 
@@ -43,25 +46,32 @@ struct Seen {
   char* lower;
   char* upper;
   char* line;
+  rt::RuntimeStack runtime;
   Round rounds[kRounds];
   bool pagesAboveCommitted;
   bool wentOn;
 } seen;
 
-// The bytes of the reserve that the signalling used: the reserve is zero
-// when it is committed.
-uint32_t ReserveUsed() {
-  char* bottom = seen.lower + rt::kStackFloorPages * kPage;
-  char* at = bottom;
-  while (at < seen.line && *at == 0) ++at;
-  return static_cast<uint32_t>(seen.line - at);
+// The bytes of the runtime stack's pages above its line that signalling
+// used: they are zero when they are committed.
+uint32_t RuntimeStackUsed() {
+  char* at = seen.runtime.line + kPage;
+  while (at < seen.runtime.upper && *at == 0) ++at;
+  return static_cast<uint32_t>(seen.runtime.upper - at);
+}
+
+uint32_t RuntimeStackRoom() { return static_cast<uint32_t>(seen.runtime.upper - seen.runtime.line - kPage); }
+
+void NoteStacks() {
+  seen.lower = rt::CurrentThreadInfo().stackLower;
+  seen.upper = rt::CurrentThreadInfo().stackUpper;
+  seen.line = rt::StackLine();
+  rt::CurrentRuntimeStack(&seen.runtime);
 }
 
 RT_PROCEDURE void OverflowingBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  seen.lower = rt::CurrentThreadInfo().stackLower;
-  seen.upper = rt::CurrentThreadInfo().stackUpper;
-  seen.line = rt::StackLine();
+  NoteStacks();
   for (Round& round : seen.rounds) {
     round.caught = test::Protect([] { Recurse(0); });
     round.frameAt =
@@ -80,6 +90,9 @@ const rt::ProgramImage overflowingImage{OverflowingBody};
 
 TEST(StackOverflow, IsReportedAtTheLineAndTheProgramGoesOn) {
   ASSERT_EQ(rt::ProgramEntry(overflowingImage, "prog\0"), 0);
+  // The line lies just above the lowest page and the stop page.
+  EXPECT_EQ(seen.line, seen.lower + 2 * kPage);
+  EXPECT_EQ(rt::QueryPage(seen.lower + kPage), rt::PageState::Reserved);
   for (int i = 0; i < kRounds; ++i) {
     const Round& round = seen.rounds[i];
     ASSERT_TRUE(round.caught.taken) << "round " << i;
@@ -93,7 +106,7 @@ TEST(StackOverflow, IsReportedAtTheLineAndTheProgramGoesOn) {
     // Not before the stack reached the line: the guard pages above it only
     // grew the stack.
     EXPECT_GE(round.frameAt, seen.line + kPage);
-    EXPECT_LT(round.frameAt, seen.line + 3 * kPage);
+    EXPECT_LT(round.frameAt, seen.line + 2 * kPage);
     // The line catches the next overflow.
     EXPECT_EQ(round.line, rt::PageState::Guard);
   }
@@ -101,35 +114,70 @@ TEST(StackOverflow, IsReportedAtTheLineAndTheProgramGoesOn) {
   EXPECT_TRUE(seen.wentOn);
 }
 
-TEST(StackOverflow, SignallingLeavesPartOfTheReserveUnused) {
+TEST(StackOverflow, IsSignalledOnTheRuntimeStackOutsideTheRegion) {
   ASSERT_EQ(rt::ProgramEntry(overflowingImage, "prog\0"), 0);
-  uint32_t used = ReserveUsed();
-  std::printf("reserve used by signalling to a handler: %u of %u bytes\n", used,
-              rt::kStackReservePages * kPage);
+  EXPECT_TRUE(seen.runtime.upper <= seen.lower || seen.runtime.lower >= seen.upper);
+  uint32_t used = RuntimeStackUsed();
+  std::printf("runtime stack used by signalling to a handler: %u of %u bytes\n", used, RuntimeStackRoom());
   EXPECT_GT(used, 0u);
-  EXPECT_LE(used + kPage, rt::kStackReservePages * kPage);
+  EXPECT_LE(used + kPage, RuntimeStackRoom());
+  // Its own reserve was not needed.
+  for (char* at = seen.runtime.reserveBottom; at < seen.runtime.line; ++at) ASSERT_EQ(*at, 0);
 }
 
 RT_PROCEDURE void UnhandledOverflowBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  seen.lower = rt::CurrentThreadInfo().stackLower;
-  seen.line = rt::StackLine();
+  NoteStacks();
   recurse = true;
   Recurse(0);
   RT_LEAVE(frame);
 }
 
-TEST(StackOverflow, TheReportHasRoomOnTheReserve) {
-  // No handler: the report ends the program, from the reserve.
+TEST(StackOverflow, TheReportAndTheEndHaveRoomOnTheRuntimeStack) {
+  // No handler: the report ends the program, from the runtime stack.
   ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{UnhandledOverflowBody}, "prog\0"), rt::ExcepStackOverflow);
-  uint32_t used = ReserveUsed();
-  std::printf("reserve used by the report: %u of %u bytes\n", used, rt::kStackReservePages * kPage);
+  uint32_t used = RuntimeStackUsed();
+  std::printf("runtime stack used by the report and Halt: %u of %u bytes\n", used, RuntimeStackRoom());
   EXPECT_GT(used, 0u);
-  EXPECT_LE(used + kPage, rt::kStackReservePages * kPage);
+  EXPECT_LE(used + kPage, RuntimeStackRoom());
+}
+
+// The range that a handler taking the overflow discards lies on the
+// program's stack: from the interrupted stack pointer up to the frame inside
+// the handler's, wherever the runtime stack lies.
+struct Discarded {
+  uint32_t length;
+  char* lowest;
+} discarded;
+char* protectedFrame;
+
+void RecordDiscarded(uint32_t length, void* lowest) { discarded = {length, static_cast<char*>(lowest)}; }
+
+RT_PROCEDURE void UnwoundBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  NoteStacks();
+  rt::SetUnwindHook(RecordDiscarded);
+  recurse = true;
+  rt::ProcedureFrame* handlerFrame = nullptr;
+  seen.rounds[0].caught = test::Protect([] { Recurse(0); }, test::TakeEverything, &handlerFrame);
+  protectedFrame = static_cast<char*>(handlerFrame->machineFrame);
+  rt::SetUnwindHook([](uint32_t, void*) {});
+  RT_LEAVE(frame);
+}
+
+TEST(StackOverflow, AHandlerDiscardsOnlyTheProgramsStack) {
+  ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{UnwoundBody}, "prog\0"), 0);
+  ASSERT_TRUE(seen.rounds[0].caught.taken);
+  // The overflow may stop the probe of a frame whose stack pointer is in the
+  // line already.
+  EXPECT_GE(discarded.lowest, seen.line);
+  EXPECT_LT(discarded.lowest, seen.line + 2 * kPage);
+  EXPECT_LT(discarded.lowest + discarded.length, protectedFrame);
+  EXPECT_GT(discarded.lowest + discarded.length, protectedFrame - 1024);
 }
 
 // A fault with too little stack above the line for signalling it is
-// signalled on the reserve, and continued on the interrupted stack.
+// signalled on the runtime stack, and continued on the interrupted stack.
 char* dispatchStack;
 int32_t continuedQuotient;
 
@@ -158,7 +206,7 @@ RT_PROCEDURE int32_t DivideNearTheLine(int32_t depth) {
 
 RT_PROCEDURE void NearTheLineBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  seen.line = rt::StackLine();
+  NoteStacks();
   test::ContinueUnhandled();
   test::Caught caught = test::Protect([] { continuedQuotient = DivideNearTheLine(0); }, NoteStackAndDecline);
   seen.wentOn = !caught.taken;
@@ -166,16 +214,17 @@ RT_PROCEDURE void NearTheLineBody() {
   RT_LEAVE(frame);
 }
 
-TEST(StackOverflow, AFaultJustAboveTheLineIsSignalledOnTheReserve) {
+TEST(StackOverflow, AFaultJustAboveTheLineIsSignalledOnTheRuntimeStack) {
   ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{NearTheLineBody}, "prog\0"), 0);
   EXPECT_TRUE(seen.wentOn);
   EXPECT_EQ(continuedQuotient, 4321);
   ASSERT_NE(dispatchStack, nullptr);
-  EXPECT_LT(dispatchStack, seen.line);
+  EXPECT_GE(dispatchStack, seen.runtime.line + kPage);
+  EXPECT_LT(dispatchStack, seen.runtime.upper);
   EXPECT_EQ(seen.rounds[0].line, rt::PageState::Guard);
 }
 
-// A fault while the overflow is signalled on the reserve is a nested
+// A fault while the overflow is signalled on the runtime stack is a nested
 // exception signalled there too.
 bool inDispatch;
 int32_t nestedQuotient;
@@ -191,9 +240,9 @@ void DivideThenTake(rt::DispatchContext* context) {
   test::TakeEverything(context);
 }
 
-RT_PROCEDURE void NestedOnTheReserveBody() {
+RT_PROCEDURE void NestedOnTheRuntimeStackBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  seen.line = rt::StackLine();
+  NoteStacks();
   test::ContinueUnhandled();
   recurse = true;
   seen.rounds[0].caught = test::Protect([] { Recurse(0); }, DivideThenTake);
@@ -201,14 +250,15 @@ RT_PROCEDURE void NestedOnTheReserveBody() {
   RT_LEAVE(frame);
 }
 
-TEST(StackOverflow, AFaultWhileItIsSignalledNestsOnTheReserve) {
-  ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{NestedOnTheReserveBody}, "prog\0"), 0);
+TEST(StackOverflow, AFaultWhileItIsSignalledNestsOnTheRuntimeStack) {
+  ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{NestedOnTheRuntimeStackBody}, "prog\0"), 0);
   EXPECT_TRUE(seen.rounds[0].caught.taken);
   EXPECT_EQ(seen.rounds[0].caught.code, rt::ExcepStackOverflow);
   EXPECT_EQ(nestedQuotient, 99);
   EXPECT_EQ(nestedRecord.code, rt::ExcepIllegalValue);
   EXPECT_EQ(nestedRecord.level, 1);
-  EXPECT_LT(dispatchStack, seen.line);
+  EXPECT_GE(dispatchStack, seen.runtime.line + kPage);
+  EXPECT_LT(dispatchStack, seen.runtime.upper);
   EXPECT_TRUE(seen.wentOn);
 }
 

@@ -14,6 +14,8 @@
 #include "fault_support.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
+#include "platform/runtime_stack.h"
+#include "platform/stack_line.h"
 
 namespace {
 
@@ -284,27 +286,35 @@ TEST(SystemHandler, GuardPageAboveTheLineIsLeftToGrowTheStack) {
   });
 }
 
-TEST(SystemHandler, GuardPageAtTheLineIsTheStackOverflowSignalledOnTheReserve) {
-  test::WithSystemHandler([] {
-    char* line = rt::StackLine();
-    Fault f(rt::XCPT_GUARD_PAGE_VIOLATION);
-    f.report.parameterCount = 2;
-    f.report.parameters[0] = XCPT_WRITE_ACCESS;
-    f.report.parameters[1] = reinterpret_cast<uintptr_t>(line) + 40;
-    f.context.rsp = f.rsp = reinterpret_cast<uint64_t>(line) + rt::kPageSize + 64;
-    ASSERT_EQ(f.Handle(), rt::XCPT_CONTINUE_EXECUTION);
-    EXPECT_EQ(f.Record()->code, rt::ExcepStackOverflow);
-    EXPECT_EQ(f.Record()->qualifier, 0);
-    EXPECT_EQ(f.Record()->severity, 0);
-    EXPECT_EQ(f.Record()->information, 0);
-    ExpectHandedOver(f, f.rip, line);
-    // The resume code runs on the reserve, just below the line, which stays
-    // a guard page.
-    EXPECT_EQ(reinterpret_cast<char*>(f.context.rsp), line - 16);
-    EXPECT_EQ(rt::QueryPage(line), rt::PageState::Guard);
-    EXPECT_EQ(rt::QueryPage(line - rt::kPageSize), rt::PageState::Committed);
-    rt::ReleaseStackLine(line);
-    ResetNesting();
+// The overflow of the thread's stack is signalled at the top of the
+// runtime stack; the overflow of the runtime stack on its reserve.  Either
+// line stays a guard page.
+TEST(SystemHandler, GuardPageAtALineIsTheStackOverflowSignalledOnTheRuntimeStack) {
+  ASSERT_EQ(rt::ReserveRuntimeStack(), rt::NO_ERROR);
+  rt::RuntimeStack runtime;
+  ASSERT_TRUE(rt::CurrentRuntimeStack(&runtime));
+  test::WithSystemHandler([&] {
+    struct Case {
+      char* line;
+      char* resumeAt;
+    } cases[] = {{rt::StackLine(), runtime.upper - 16}, {runtime.line, runtime.line - 16}};
+    for (const Case& c : cases) {
+      Fault f(rt::XCPT_GUARD_PAGE_VIOLATION);
+      f.report.parameterCount = 2;
+      f.report.parameters[0] = XCPT_WRITE_ACCESS;
+      f.report.parameters[1] = reinterpret_cast<uintptr_t>(c.line) + 40;
+      f.context.rsp = f.rsp = reinterpret_cast<uint64_t>(c.line) + rt::kPageSize + 64;
+      ASSERT_EQ(f.Handle(), rt::XCPT_CONTINUE_EXECUTION);
+      EXPECT_EQ(f.Record()->code, rt::ExcepStackOverflow);
+      EXPECT_EQ(f.Record()->qualifier, 0);
+      EXPECT_EQ(f.Record()->severity, 0);
+      EXPECT_EQ(f.Record()->information, 0);
+      ExpectHandedOver(f, f.rip, c.line);
+      EXPECT_EQ(reinterpret_cast<char*>(f.context.rsp), c.resumeAt);
+      EXPECT_EQ(rt::QueryPage(c.line), rt::PageState::Guard);
+      rt::ReleaseStackLine(c.line);
+      ResetNesting();
+    }
   });
 }
 

@@ -118,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, RefusedStackTest,
                          testing::Values(Refusal{"Reservation", rt::MemoryService::Reserve, 0},
                                          Refusal{"LowestPage", rt::MemoryService::Commit, 0},
                                          Refusal{"TopPage", rt::MemoryService::Commit, 1},
-                                         Refusal{"GuardPage", rt::MemoryService::Commit, 2}),
+                                         Refusal{"GuardPage", rt::MemoryService::Commit, 2},
+                                         Refusal{"RuntimeStack", rt::MemoryService::Reserve, 1},
+                                         Refusal{"RuntimeStackPages", rt::MemoryService::Commit, 3}),
                          [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST(RefusedStack, ProcessEndsWithTheCodeAndWritesNothing) {

@@ -1,0 +1,92 @@
+#include "platform/runtime_stack.h"
+
+#include "platform/memory_map.h"
+#include "platform/thread_info.h"
+
+namespace rt {
+
+namespace {
+
+constexpr uintptr_t kPage = kPageSize;
+constexpr uint32_t kRuntimeStackBytes = kRuntimeStackPages * kPageSize;
+constexpr uint32_t kGuardCommit = PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_GUARD;
+static_assert(kRuntimeReservePages + 3 < kRuntimeStackPages);
+
+}  // namespace
+
+ApiRet ReserveRuntimeStack() {
+  ThreadInfo& info = CurrentThreadInfo();
+  if (info.runtimeStackLower != nullptr) return NO_ERROR;
+  void* base = nullptr;
+  if (ApiRet rc = DosAllocMem(&base, kRuntimeStackBytes, PAG_READ | PAG_WRITE); rc != NO_ERROR) return rc;
+  char* lower = static_cast<char*>(base);
+  char* line = lower + (1 + kRuntimeReservePages) * kPage;
+  char* upper = lower + kRuntimeStackBytes;
+  if (ApiRet rc = DosSetMem(lower + kPage, kRuntimeReservePages * kPageSize, PAG_COMMIT | PAG_DEFAULT);
+      rc != NO_ERROR)
+    return rc;
+  if (ApiRet rc = DosSetMem(line, kPageSize, kGuardCommit); rc != NO_ERROR) return rc;
+  if (ApiRet rc =
+          DosSetMem(line + kPage, static_cast<uint32_t>(upper - line - kPage), PAG_COMMIT | PAG_DEFAULT);
+      rc != NO_ERROR)
+    return rc;
+  info.runtimeStackLower = lower;
+  info.runtimeStackUpper = upper;
+  return NO_ERROR;
+}
+
+bool CurrentRuntimeStack(RuntimeStack* stack) {
+  const ThreadInfo& info = CurrentThreadInfo();
+  if (info.runtimeStackLower == nullptr) return false;
+  stack->lower = info.runtimeStackLower;
+  stack->reserveBottom = info.runtimeStackLower + kPage;
+  stack->line = stack->reserveBottom + kRuntimeReservePages * kPage;
+  stack->upper = info.runtimeStackUpper;
+  return true;
+}
+
+bool OnRuntimeStack(const void* address) {
+  const ThreadInfo& info = CurrentThreadInfo();
+  auto* at = static_cast<const char*>(address);
+  return info.runtimeStackLower != nullptr && at >= info.runtimeStackLower && at < info.runtimeStackUpper;
+}
+
+char* EnterRuntimeStackFrom(char* leftAt) {
+  RuntimeStack stack;
+  if (!CurrentRuntimeStack(&stack)) return nullptr;
+  // Nothing is left on it: its line, released by a continued exhaustion,
+  // is armed again, and the sanitizer's marks of frames that a jump
+  // abandoned there are cleared.
+  RestoreGuardPage(stack.line);
+  SanitizerUnpoison(stack.reserveBottom, static_cast<size_t>(stack.line - stack.reserveBottom));
+  SanitizerUnpoison(stack.line + kPage, static_cast<size_t>(stack.upper - stack.line - kPage));
+  CurrentThreadInfo().leftStackAt = leftAt;
+  return stack.upper - 16;
+}
+
+void AnnounceRuntimeStack() {
+  ThreadInfo& info = CurrentThreadInfo();
+  SanitizerStartSwitch(&info.sanitizerFakeStack, info.runtimeStackLower,
+                       static_cast<size_t>(info.runtimeStackUpper - info.runtimeStackLower));
+  SanitizerFinishSwitch(nullptr, nullptr, nullptr);
+}
+
+void AnnounceReturnToThreadStack(const void* to) {
+  ThreadInfo& info = CurrentThreadInfo();
+  void* runtimeFakeStack = nullptr;
+  SanitizerStartSwitch(&runtimeFakeStack, info.stackLower,
+                       static_cast<size_t>(info.stackUpper - info.stackLower));
+  SanitizerFinishSwitch(info.sanitizerFakeStack, nullptr, nullptr);
+  info.sanitizerFakeStack = nullptr;
+  auto* target = static_cast<const char*>(to);
+  if (target > info.stackLower && target <= info.stackUpper)
+    SanitizerUnpoison(info.stackLower, static_cast<size_t>(target - info.stackLower));
+}
+
+void* StackLevelSeenFrom(const void* level, const void* other) {
+  const ThreadInfo& info = CurrentThreadInfo();
+  if (info.leftStackAt != nullptr && OnRuntimeStack(level) && !OnRuntimeStack(other)) return info.leftStackAt;
+  return const_cast<void*>(level);
+}
+
+}  // namespace rt

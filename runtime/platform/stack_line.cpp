@@ -1,0 +1,33 @@
+#include "platform/stack_line.h"
+
+#include "platform/memory_map.h"
+
+namespace rt {
+
+char* StackLine() {
+  const ThreadInfo& info = CurrentThreadInfo();
+  if (info.stackLower == nullptr) return nullptr;
+  return info.stackLower + kStackFloorPages * kPageSize;
+}
+
+bool OnThreadStack(const void* address) {
+  const ThreadInfo& info = CurrentThreadInfo();
+  auto* at = static_cast<const char*>(address);
+  return info.stackLower != nullptr && at >= info.stackLower && at < info.stackUpper;
+}
+
+void KeepStackLine(void* line) { RestoreGuardPage(line); }
+
+void ReleaseStackLine(void* line) {
+  if (!ReleaseGuardPage(line)) return;
+  if (line == StackLine()) CurrentThreadInfo().releasedLine = static_cast<char*>(line);
+}
+
+void RearmStackLineAbove(const char* lowestInUse) {
+  ThreadInfo& info = CurrentThreadInfo();
+  char* line = info.releasedLine;
+  if (line == nullptr || lowestInUse < line + kPageSize || !OnThreadStack(lowestInUse)) return;
+  if (RestoreGuardPage(line)) info.releasedLine = nullptr;
+}
+
+}  // namespace rt

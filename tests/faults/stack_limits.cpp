@@ -1,0 +1,247 @@
+// stack_limits MODE [ARGS]: runs the program's own stack to its limits, for
+// the tests that watch it from outside.  Lines go to standard output through
+// the runtime's text output; the report goes to standard error.
+//
+//   frame BYTES          the main body calls a procedure with BYTES bytes of
+//                        locals; writes "returned" when it comes back
+//   frame-48k            the same with a fixed array of 49,152 bytes
+//   continue LATER       an overflow that no handler takes (continued at the
+//                        prompt: the descent goes on into the last page and
+//                        comes back), writes "continued"; then LATER:
+//                          handled   two overflows, each under a handler
+//                          direct    as handled, with nothing written between
+//                          reported  an overflow that no handler takes
+//   below-line EXIT      an overflow that no handler takes, continued; in the
+//                        last page a non-local exit (EXIT: goto, handler
+//                        for a user exception raised there, or halt with 7)
+//                        leaves it; then two overflows under handlers
+//   in-dispatch WHEN     the dispatch code that is offered an overflow
+//                        recurses without end (WHEN: once, the first time
+//                        it is called; always, every time) and declines
+//   pending-output       writes "pending" without a line end, then an
+//                        overflow that no handler takes
+//
+// A handler that takes an exception writes "taken NAME"; after a non-local
+// exit from the last page the program writes whether the exit armed it
+// again ("line armed").
+
+#include <cstdlib>
+#include <cstring>
+
+#include "exceptions/exception_codes.h"
+#include "exceptions/handlers.h"
+#include "exceptions/nonlocal_goto.h"
+#include "exceptions/raise.h"
+#include "files/file_lifecycle.h"
+#include "lifecycle/frames.h"
+#include "lifecycle/modules.h"
+#include "lifecycle/program_entry.h"
+#include "output/write_statements.h"
+#include "platform/memory_map.h"
+#include "platform/stack_line.h"
+#include "platform/thread_info.h"
+
+namespace {
+
+int argCount;
+char** args;
+
+const char* Arg(int i) { return i < argCount ? args[i] : ""; }
+
+void Say(const char* text, bool lineEnd = true) {
+  auto length = static_cast<int32_t>(std::strlen(text));
+  rt::BeginWriteText(&rt::standardOutput);
+  rt::WriteString(&rt::standardOutput, length, length, text);
+  if (lineEnd)
+    rt::Writeln(&rt::standardOutput);
+  else
+    rt::EndWrite(&rt::standardOutput);
+}
+
+// Whether the stack's last page is armed again: a guard page that catches
+// the next overflow.
+const char* LineState() {
+  return rt::QueryPage(rt::StackLine()) == rt::PageState::Guard ? "line armed" : "line released";
+}
+
+void SayTaken(const rt::ExceptionRecord* record) {
+  rt::EnumName name = rt::LookupEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, record->code);
+  char line[64] = "taken ";
+  std::memcpy(line + 6, name.characters + 5, name.length - 5);
+  line[6 + name.length - 5] = '\0';
+  Say(line);
+}
+
+// A procedure with `bytes` bytes of locals, touched at both ends.
+RT_PROCEDURE void Frame(uint32_t bytes) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  auto* locals = static_cast<volatile char*>(__builtin_alloca(bytes));
+  locals[0] = 1;
+  locals[bytes - 1] = 1;
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void Frame48k() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  volatile char locals[49152];
+  locals[0] = 1;
+  locals[sizeof locals - 1] = 1;
+  RT_LEAVE(frame);
+}
+
+volatile bool endless = true;
+
+RT_PROCEDURE int32_t Recurse(int32_t depth) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  volatile char locals[64];
+  locals[0] = static_cast<char>(depth);
+  int32_t result = endless ? Recurse(depth + 1) + locals[0] : depth;
+  RT_LEAVE(frame);
+  return result;
+}
+
+// Descends until it runs in the stack's last page, where
+// `atTheBottom` runs, and comes back.
+RT_PROCEDURE void Descend(void (*atTheBottom)()) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  volatile char locals[200];
+  locals[0] = 1;
+  if (rt::CurrentStackPointer() < rt::StackLine() + rt::kPageSize) {
+    if (atTheBottom != nullptr) atTheBottom();
+  } else {
+    Descend(atTheBottom);
+  }
+  endless = endless && locals[0] == 1;
+  RT_LEAVE(frame);
+}
+
+void TakeAll(rt::DispatchContext* context) {
+  static const uint8_t all[] = {0, rt::kExceptionListEnd};
+  rt::MatchExceptionList(context, all);
+}
+
+void TakeUser(rt::DispatchContext* context) {
+  static const uint8_t user[] = {rt::ExcepUser, rt::kExceptionListEnd};
+  rt::MatchExceptionList(context, user);
+}
+
+// Runs body under a handler with `dispatch` (by default one that takes every
+// exception).  The handler body notes the state of the last page first.
+const char* lineWhenTaken;
+
+RT_PROCEDURE void Protected(void (*body)(), rt::DispatchCode dispatch = TakeAll) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::HandlerRecord handler;
+  if (RT_PUSH_HANDLER(frame, handler, dispatch)) {
+    lineWhenTaken = LineState();
+    SayTaken(handler.taken);
+    rt::EndHandler();
+  } else {
+    body();
+    rt::PopHandler(&frame, &handler);
+    Say("not taken");
+  }
+  RT_LEAVE(frame);
+}
+
+void Overflow() { Recurse(0); }
+
+void OverflowTwiceUnderHandlers() {
+  Protected(Overflow);
+  Protected(Overflow);
+}
+
+// A non-local exit from the stack's last page.
+rt::JumpLabel label;
+
+void ExitByGoto() { rt::NonLocalGoto(rt::kMainProgramFrame, &label); }
+void ExitByHandler() {
+  rt::RaiseAt(rt::ExcepUser, rt::QualifierWord(rt::ExcepNoQualifier, 0), 0, __builtin_return_address(0));
+}
+void ExitByHalt() { rt::Halt(7); }
+
+// The dispatch code of an overflow recurses before it declines.
+bool recurseAlways;
+bool recursed;
+
+void RecurseThenDecline(rt::DispatchContext*) {
+  if (recursed && !recurseAlways) return;
+  recursed = true;
+  Recurse(0);
+}
+
+RT_PROCEDURE void RecurseInDispatch() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::HandlerRecord handler;
+  if (RT_PUSH_HANDLER(frame, handler, RecurseThenDecline)) {
+    rt::EndHandler();
+  } else {
+    Recurse(0);
+    rt::PopHandler(&frame, &handler);
+  }
+  RT_LEAVE(frame);
+}
+
+uint32_t moduleInitFlag = rt::kModuleNotInitialized;
+bool ModuleInitHook() {
+  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
+  rt::OpenStandardOutputOnce();
+  return true;
+}
+
+RT_PROCEDURE void MainBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  const char* mode = Arg(1);
+  if (std::strcmp(mode, "frame") == 0) {
+    Frame(static_cast<uint32_t>(std::strtoul(Arg(2), nullptr, 0)));
+    Say("returned");
+  } else if (std::strcmp(mode, "frame-48k") == 0) {
+    Frame48k();
+    Say("returned");
+  } else if (std::strcmp(mode, "continue") == 0) {
+    Descend(nullptr);
+    const char* later = Arg(2);
+    if (std::strcmp(later, "direct") != 0) Say("continued");
+    if (std::strcmp(later, "reported") == 0) {
+      Overflow();
+    } else {
+      OverflowTwiceUnderHandlers();
+    }
+    Say("done");
+  } else if (std::strcmp(mode, "below-line") == 0) {
+    const char* exit = Arg(2);
+    if (std::strcmp(exit, "goto") == 0) {
+      if (RT_MARK_LABEL(label)) {
+        Say(LineState());
+      } else {
+        Descend(ExitByGoto);
+      }
+    } else if (std::strcmp(exit, "handler") == 0) {
+      Protected([] { Descend(ExitByHandler); }, TakeUser);
+      Say(lineWhenTaken);
+    } else {
+      Descend(ExitByHalt);
+    }
+    OverflowTwiceUnderHandlers();
+    Say("done");
+  } else if (std::strcmp(mode, "in-dispatch") == 0) {
+    recurseAlways = std::strcmp(Arg(2), "always") == 0;
+    RecurseInDispatch();
+    Say("done");
+  } else if (std::strcmp(mode, "pending-output") == 0) {
+    Say("pending", false);
+    Overflow();
+  }
+  RT_LEAVE(frame);
+}
+
+const rt::ModuleInitHook kTable[] = {ModuleInitHook};
+const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  argCount = argc;
+  args = argv;
+  return rt::ProcessMain(argc, argv, kImage);
+}

@@ -1,0 +1,165 @@
+// The program's own stack at its limits, seen from outside (stack_limits):
+// how much of the 64 KB the program gets, overflows continued at the prompt
+// and the ones after them, non-local exits from the last page, overflows
+// while an overflow is signalled, and the end of the program from the
+// runtime's stack.  Every case ends by an exit code, never by a signal.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exceptions/exception_codes.h"
+#include "support/process.h"
+#include "support/report_text.h"
+
+namespace {
+
+std::vector<std::string> Args(const std::vector<std::string>& rest) {
+  std::vector<std::string> args{test::BinPath("stack_limits")};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+// How often `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+const std::string kOverflowKind = "ExcepKind: System - StackOverflow\r\n";
+
+// The program gets at least 48 KB of its 64 KB: a procedure with 49,152
+// bytes of locals, called from the main body, runs and returns.
+TEST(StackShare, AFrameOf48KilobytesRunsFromTheMainBody) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"frame-48k"}, std::vector<std::string>{"frame", "49152"},
+        std::vector<std::string>{"frame", "50000"}}) {
+    test::ProcessResult r = test::RunProcess(Args(args));
+    EXPECT_EQ(r.signal, 0) << args.back();
+    EXPECT_EQ(r.exitCode, 0) << args.back() << "\n" << r.error;
+    EXPECT_EQ(r.output, "returned\r\n") << args.back();
+    EXPECT_EQ(r.error, "") << args.back();
+  }
+}
+
+// A frame larger than the share is an overflow, reported, whatever its size.
+TEST(StackShare, ALargerFrameIsReportedAsAStackOverflow) {
+  for (const char* bytes : {"53248", "65536", "1000000"}) {
+    test::ProcessResult r = test::RunProcess(Args({"frame", bytes}));
+    EXPECT_EQ(r.signal, 0) << bytes;
+    EXPECT_EQ(r.exitCode, rt::ExcepStackOverflow) << bytes << "\n" << r.error;
+    EXPECT_EQ(Count(r.error, kOverflowKind), 1) << bytes << "\n" << r.error;
+    EXPECT_EQ(r.output, "") << bytes;
+  }
+}
+
+struct TerminalCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string keys;
+  int exitCode;
+  int overflowReports;            // reports of a stack overflow
+  std::vector<std::string> seen;  // on the screen, in this order, after the first report
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class AfterAContinuedOverflow : public testing::TestWithParam<TerminalCase> {};
+
+// An overflow continued at the prompt runs on into the last page and comes
+// back; once the stack is above the line again, the next overflow is an
+// ordinary exception: taken by a handler, or reported and continuable.
+TEST_P(AfterAContinuedOverflow, TheNextOverflowIsAnOrdinaryException) {
+  const TerminalCase& c = GetParam();
+  test::TerminalResult r = test::RunInTerminal(Args(c.args), "continue? ", c.keys);
+  EXPECT_EQ(r.signal, 0) << r.screen;
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.screen;
+  EXPECT_EQ(Count(r.screen, kOverflowKind), c.overflowReports) << r.screen;
+  EXPECT_EQ(r.screen.find("no stack left"), std::string::npos) << r.screen;
+  auto at = r.screen.find("continue? ");
+  for (const std::string& text : c.seen) {
+    ASSERT_NE(at, std::string::npos);
+    at = r.screen.find(text + "\r\n", at);
+    EXPECT_NE(at, std::string::npos) << "missing: " << text << "\n" << r.screen;
+  }
+  EXPECT_TRUE(r.settingsRestored);
+}
+
+const std::vector<std::string> kTwiceTaken = {"taken StackOverflow", "taken StackOverflow", "done"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterAContinuedOverflow,
+    testing::Values(
+        TerminalCase{"Handled", {"continue", "handled"}, "y", 0, 1,
+                     {"continued", "taken StackOverflow", "taken StackOverflow", "done"}},
+        // Nothing runs between the two but the recursion and the handler.
+        TerminalCase{"HandledDirectly", {"continue", "direct"}, "y", 0, 1, kTwiceTaken},
+        // The second one is continued too and runs into the stop page.
+        TerminalCase{"Reported", {"continue", "reported"}, "yy", rt::ExcepAccessViolation, 2,
+                     {"continued", "ExcepKind: System - AccessViolation"}},
+        // A non-local exit from the last page arms it again.
+        TerminalCase{"GotoFromTheLastPage", {"below-line", "goto"}, "y", 0, 1,
+                     {"line armed", "taken StackOverflow", "taken StackOverflow", "done"}},
+        TerminalCase{"HandlerFromTheLastPage", {"below-line", "handler"}, "y", 0, 1,
+                     {"taken User", "line armed", "taken StackOverflow", "taken StackOverflow", "done"}},
+        TerminalCase{"HaltFromTheLastPage", {"below-line", "halt"}, "y", 7, 1, {}}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// The dispatch code offered an overflow recurses without end: the runtime
+// stack's own overflow is a nested exception, reported from its reserve.
+TEST(OverflowWhileSignalled, IsANestedException) {
+  test::ProcessResult r = test::RunProcess(Args({"in-dispatch", "once"}));
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepStackOverflow) << r.error;
+  EXPECT_EQ(r.error.rfind("\r\nNested exception detected at\r\n", 0), 0u) << r.error;
+  EXPECT_EQ(Count(r.error, kOverflowKind), 1) << r.error;
+  EXPECT_EQ(r.output, "");
+}
+
+// When the dispatch code recurses every time, the third exception is the
+// termination, with no stack left to report it: the one-line ending, run
+// where the sanitizers know the stack.
+TEST(OverflowWhileSignalled, WithNoStackLeftEndsWithTheMessage) {
+  test::ProcessResult r = test::RunProcess(Args({"in-dispatch", "always"}));
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.error, "\r\nException detected with no stack left to report it: Termination\r\n");
+  EXPECT_EQ(r.output, "");
+}
+
+TEST(OverflowWhileSignalled, ContinuedRunsIntoTheReserveAndEnds) {
+  test::TerminalResult r = test::RunInTerminal(Args({"in-dispatch", "once"}), "continue? ", "y");
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 255) << r.screen;
+  EXPECT_NE(r.screen.find("Nested exception detected at\r\n"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("\r\nException detected with no stack left to report it: AccessViolation\r\n"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_TRUE(r.settingsRestored);
+}
+
+// The report ends the program from the runtime stack: Halt closes the files
+// there, and a flush that fails there is reported in turn.
+TEST(EndFromTheRuntimeStack, FlushesThePendingOutput) {
+  test::ProcessResult r = test::RunProcess(Args({"pending-output"}));
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepStackOverflow) << r.error;
+  EXPECT_EQ(r.output, "pending\r\n");  // with the line end that closing gives it
+  EXPECT_EQ(Count(r.error, kOverflowKind), 1) << r.error;
+}
+
+TEST(EndFromTheRuntimeStack, ReportsAFailedFlush) {
+  test::ProcessOptions options;
+  options.standardOutput = test::Output::ClosedPipe;
+  test::ProcessResult r = test::RunProcess(Args({"pending-output"}), options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(Count(r.error, kOverflowKind), 1) << r.error;
+  EXPECT_EQ(Count(r.error, "\r\nException detected at\r\n"), 2) << r.error;
+  EXPECT_NE(r.error.find("  Info string: StandardOutput\r\n"), std::string::npos) << r.error;
+  EXPECT_EQ(r.exitCode, test::ReportedExitCode(r.error)) << r.error;
+}
+
+}  // namespace
