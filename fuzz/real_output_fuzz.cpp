@@ -20,10 +20,11 @@
 
 namespace {
 
-// A string target over an area of its own.
+// A string target over an area that every item reuses (clearing 40000 bytes
+// for each item cost more than the item).
 class Target {
  public:
-  Target() : area_(40000) {
+  Target() : area_(Area()) {
     file_.mode = rt::kModeWrite;
     file_.flags = rt::FlagStringTarget;
     file_.handle = -1;
@@ -37,7 +38,12 @@ class Target {
   }
 
  private:
-  std::vector<uint8_t> area_;
+  static std::vector<uint8_t>& Area() {
+    static std::vector<uint8_t> area(40000);
+    return area;
+  }
+
+  std::vector<uint8_t>& area_;
   rt::FileRecord file_{};
 };
 
@@ -47,10 +53,17 @@ void One(fuzz::ByteReader& in) {
   uint64_t bits = in.Long();
   double value = std::bit_cast<double>(bits);
   bool fixed = in.Byte() & 1;
-  // Widths from -8 to 503, now and then about the largest one, and fraction
-  // digits from -8 to 247: the edges and well beyond them.
-  int32_t width = static_cast<int32_t>(in.Below(512)) - 8;
-  if (width == 503) width = rt::kMaxFieldWidth - 4 + static_cast<int32_t>(in.Below(8));
+  // Widths mostly from -8 to 55 (the float form's digits end at 25), one in
+  // eight from -8 to 503 or about the largest one (a wide fixed field is
+  // mostly the spaces in front, and costs as much as its width), and
+  // fraction digits from -8 to 247: the edges and well beyond them.
+  int32_t width = static_cast<int32_t>(in.Below(512));
+  if (width < 448) {
+    width = width % 64 - 8;
+  } else {
+    width = static_cast<int32_t>(in.Below(512)) - 8;
+    if (width == 503) width = rt::kMaxFieldWidth - 4 + static_cast<int32_t>(in.Below(8));
+  }
   int32_t fractionDigits = static_cast<int32_t>(in.Below(256)) - 8;
   Target target;
   test::Caught caught = test::Protect([&] {

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bin=${2:-build-fuzz}/bin
 targets=(split_arguments_fuzz text_input_fuzz heap_script_fuzz real_output_fuzz string_temps_fuzz)
-targets+=(command_line_fuzz key_reader_fuzz)
+targets+=(command_line_fuzz key_reader_fuzz write_paths_fuzz)
 
 # The runtime takes the fault signals itself (guard pages, arithmetic faults).
 export ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:use_sigaltstack=0:detect_leaks=0:detect_stack_use_after_return=0

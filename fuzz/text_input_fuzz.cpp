@@ -1,18 +1,27 @@
-// Text input over arbitrary bytes: the stream comes through a pipe in reads
-// of sizes the input chooses, and is read with a mix of the checked and
-// unchecked operations and ReadChars that the input chooses too.  The
-// elements must be those of the model of the line-end rules, and no read
-// may raise.
+// Text input over arbitrary bytes: the stream comes in reads of sizes the
+// input chooses, and is read with a mix of the checked and unchecked
+// operations and ReadChars that the input chooses too.  The elements must be
+// those of the model of the line-end rules, and no read may raise.
+//
+// The reads are scripted in process (the seam's ScriptReads on handle 0):
+// each gives what is left of the current chunk, as much as the buffer takes,
+// as a pipe does whose writer puts one chunk in once the last is taken; after
+// the last chunk the stream ends.  Handle 0 is made a pipe once, so that the
+// record opens as on a redirected standard input.
 //
 // Input: a byte n, then n control bytes (read sizes and operations, used in
 // a circle), then the stream.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "input_support.h"
 #include "line_end_model.h"
 #include "memory/heap.h"
+#include "platform/failure_seam.h"
 #include "support/catch.h"
 #include "support/fuzz_stack.h"
 
@@ -47,6 +56,39 @@ std::vector<std::string> Chunks(const std::string& bytes, Choices& choices) {
   return chunks;
 }
 
+// The reads of one input: what is left of the current chunk, at most `count`.
+class ScriptedChunks {
+ public:
+  explicit ScriptedChunks(const std::vector<std::string>& chunks) : chunks_(chunks) {}
+  static rt::ApiRet Read(void* context, void* buffer, uint32_t count, uint32_t* read) {
+    auto* self = static_cast<ScriptedChunks*>(context);
+    while (self->chunk_ < self->chunks_.size() && self->at_ == self->chunks_[self->chunk_].size()) {
+      ++self->chunk_;
+      self->at_ = 0;
+    }
+    if (self->chunk_ == self->chunks_.size()) return rt::NO_ERROR;  // the end of the stream
+    const std::string& chunk = self->chunks_[self->chunk_];
+    size_t n = std::min<size_t>(count, chunk.size() - self->at_);
+    std::memcpy(buffer, chunk.data() + self->at_, n);
+    self->at_ += n;
+    *read = static_cast<uint32_t>(n);
+    return rt::NO_ERROR;
+  }
+
+ private:
+  const std::vector<std::string>& chunks_;
+  size_t chunk_ = 0, at_ = 0;
+};
+
+// Handle 0 a pipe (its write end closed: nothing reads it but the script).
+void StandardInputOnAPipe() {
+  int fds[2];
+  if (pipe(fds) != 0) fuzz::Fail("no pipe for the standard input");
+  dup2(fds[0], 0);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 std::string Join(const Tokens& tokens) {
   std::string out;
   for (const std::string& t : tokens) out += t + " ";
@@ -64,17 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::OnFuzzStack([&] {
     if (!started) {
       rt::HeapInit();
+      StandardInputOnAPipe();
       started = true;
     }
     std::vector<std::string> chunks = Chunks(bytes, choices);
     Tokens tokens;
     rt::FileRecord file{};
     test::Caught caught;
-    {
-      input_test::ChunkedPipe pipe(chunks);
-      input_test::OpenStandardInput(&file);
-      caught = test::Protect([&] { tokens = input_test::ReadMixed(&file, choices); });
-    }
+    ScriptedChunks reads(chunks);
+    rt::ScriptReads(0, ScriptedChunks::Read, &reads);
+    input_test::OpenStandardInput(&file);
+    caught = test::Protect([&] { tokens = input_test::ReadMixed(&file, choices); });
+    rt::ScriptReads(0, nullptr, nullptr);
     if (caught.taken) fuzz::Fail("a read raised %d", caught.code);
     Tokens expected = input_test::ModelElements(bytes);
     if (tokens != expected)

@@ -64,7 +64,17 @@ bool WriteOutBuffer(FileRecord* file) {
 }
 
 void WriteRepeated(FileRecord* file, int32_t count, uint8_t character) {
-  for (; count > 0; --count) PutChar(file, character);
+  // In runs of a small block of the character: a wide field costs a few
+  // copies instead of one PutChar per position, with the same flushes.
+  uint8_t block[64];
+  uint32_t left = count > 0 ? static_cast<uint32_t>(count) : 0;
+  uint32_t filled = left < sizeof block ? left : sizeof block;
+  std::memset(block, character, filled);
+  while (left > 0) {
+    uint32_t run = left < filled ? left : filled;
+    WriteBytes(file, run, block);
+    left -= run;
+  }
 }
 
 void WriteBytes(FileRecord* file, uint32_t count, const void* bytes) {
