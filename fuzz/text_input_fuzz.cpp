@@ -43,41 +43,41 @@ class Choices {
   size_t at_ = 0;
 };
 
-std::vector<std::string> Chunks(const std::string& bytes, Choices& choices) {
-  std::vector<std::string> chunks;
+// The sizes of the reads that deliver the stream, in order.
+std::vector<uint32_t> ChunkSizes(size_t length, Choices& choices) {
+  std::vector<uint32_t> sizes;
   size_t at = 0;
-  while (at < bytes.size()) {
+  while (at < length) {
     uint32_t pick = choices.Below(256);
     size_t size = pick < 200 ? 1 + pick % 12 : 1 + pick % 140;
-    size = std::min(size, bytes.size() - at);
-    chunks.push_back(bytes.substr(at, size));
+    size = std::min(size, length - at);
+    sizes.push_back(static_cast<uint32_t>(size));
     at += size;
   }
-  return chunks;
+  return sizes;
 }
 
 // The reads of one input: what is left of the current chunk, at most `count`.
 class ScriptedChunks {
  public:
-  explicit ScriptedChunks(const std::vector<std::string>& chunks) : chunks_(chunks) {}
+  ScriptedChunks(const std::string& bytes, const std::vector<uint32_t>& sizes) : bytes_(bytes), sizes_(sizes) {}
   static rt::ApiRet Read(void* context, void* buffer, uint32_t count, uint32_t* read) {
     auto* self = static_cast<ScriptedChunks*>(context);
-    while (self->chunk_ < self->chunks_.size() && self->at_ == self->chunks_[self->chunk_].size()) {
-      ++self->chunk_;
-      self->at_ = 0;
-    }
-    if (self->chunk_ == self->chunks_.size()) return rt::NO_ERROR;  // the end of the stream
-    const std::string& chunk = self->chunks_[self->chunk_];
-    size_t n = std::min<size_t>(count, chunk.size() - self->at_);
-    std::memcpy(buffer, chunk.data() + self->at_, n);
+    while (self->chunk_ < self->sizes_.size() && self->left_ == 0) self->left_ = self->sizes_[self->chunk_++];
+    if (self->left_ == 0) return rt::NO_ERROR;  // the end of the stream
+    uint32_t n = std::min(count, self->left_);
+    std::memcpy(buffer, self->bytes_.data() + self->at_, n);
     self->at_ += n;
-    *read = static_cast<uint32_t>(n);
+    self->left_ -= n;
+    *read = n;
     return rt::NO_ERROR;
   }
 
  private:
-  const std::vector<std::string>& chunks_;
+  const std::string& bytes_;
+  const std::vector<uint32_t>& sizes_;
   size_t chunk_ = 0, at_ = 0;
+  uint32_t left_ = 0;  // of the current chunk
 };
 
 // Handle 0 a pipe (its write end closed: nothing reads it but the script).
@@ -109,11 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       StandardInputOnAPipe();
       started = true;
     }
-    std::vector<std::string> chunks = Chunks(bytes, choices);
+    std::vector<uint32_t> sizes = ChunkSizes(bytes.size(), choices);
     Tokens tokens;
     rt::FileRecord file{};
     test::Caught caught;
-    ScriptedChunks reads(chunks);
+    ScriptedChunks reads(bytes, sizes);
     rt::ScriptReads(0, ScriptedChunks::Read, &reads);
     input_test::OpenStandardInput(&file);
     caught = test::Protect([&] { tokens = input_test::ReadMixed(&file, choices); });
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (caught.taken) fuzz::Fail("a read raised %d", caught.code);
     Tokens expected = input_test::ModelElements(bytes);
     if (tokens != expected)
-      fuzz::Fail("%zu bytes in %zu reads:\n  read  %s\n  model %s", bytes.size(), chunks.size(), Join(tokens).c_str(),
+      fuzz::Fail("%zu bytes in %zu reads:\n  read  %s\n  model %s", bytes.size(), sizes.size(), Join(tokens).c_str(),
                  Join(expected).c_str());
     if (bytes.find('\x1a') == std::string::npos && (file.bufferOffset != bytes.size() || file.bufferFill != 0))
       fuzz::Fail("offset %u fill %u after %zu bytes", static_cast<unsigned>(file.bufferOffset),
