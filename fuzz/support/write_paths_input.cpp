@@ -84,6 +84,7 @@ ItemSpec ItemFrom(fuzz::ByteReader& in) {
 
 std::vector<StatementSpec> ReadStatements(fuzz::ByteReader& in) {
   std::vector<StatementSpec> statements;
+  statements.reserve(kMaxStatements);
   while (!in.Empty() && statements.size() < kMaxStatements) {
     StatementSpec s;
     switch (in.Byte() % 8) {
@@ -105,6 +106,7 @@ std::vector<StatementSpec> ReadStatements(fuzz::ByteReader& in) {
         uint8_t b = in.Byte();
         s.capacity = b < 200 ? b % 40 : in.Below(kMaxCapacity + 1);
       }
+      s.items.reserve(items);
       for (size_t k = 0; k < items; ++k) s.items.push_back(ItemFrom(in));
     }
     statements.push_back(std::move(s));
