@@ -9,6 +9,7 @@
 #       every target for SECONDS on all the cores, shared out among the
 #       targets (libFuzzer's fork mode).  With --keep, what a corpus grew that
 #       adds coverage is merged back into fuzz/corpus/TARGET.
+# FUZZ_TARGETS="name ..." runs only those targets.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,13 +31,19 @@ case $seconds in '' | *[!0-9]*) echo "not a number of seconds: $seconds" >&2; ex
 
 targets=(split_arguments_fuzz text_input_fuzz heap_script_fuzz real_output_fuzz string_temps_fuzz)
 targets+=(command_line_fuzz key_reader_fuzz write_paths_fuzz)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -ra targets <<<"$FUZZ_TARGETS"
+  for t in "${targets[@]}"; do
+    [ -d fuzz/corpus/"$t" ] || { echo "no such target: $t" >&2; exit 2; }
+  done
+fi
 
 # The longest input worth mutating: past it a target reads no more bytes, or
 # the bytes it reads only lengthen the same kind of run.
 declare -A max_len=(
   [heap_script_fuzz]=1024   # 256 steps of at most 4 bytes
   [text_input_fuzz]=1024    # a stream of eight refills of the 128-byte buffer and more
-  [write_paths_fuzz]=2048   # 16 statements; longer inputs only lengthen strings and scripts
+  [write_paths_fuzz]=2048   # 12 statements; longer inputs only lengthen strings and scripts
 )
 
 # The runtime takes the fault signals itself (guard pages, arithmetic faults).

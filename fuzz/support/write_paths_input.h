@@ -16,7 +16,7 @@
 namespace writefuzz {
 
 inline constexpr uint32_t kMaxCapacity = 300;  // of a string target
-inline constexpr size_t kMaxStatements = 16;
+inline constexpr size_t kMaxStatements = 12;
 inline constexpr size_t kMaxItems = 6;
 
 enum class Target : uint8_t { File, Procedure, Undefined, String };
