@@ -23,6 +23,7 @@
 #include "platform/os_services.h"
 #include "platform/process.h"
 #include "platform/runtime_stack.h"
+#include "platform/stack_geometry.h"
 #include "platform/stack_switch.h"
 #include "strings/temp_stack.h"
 
@@ -90,13 +91,15 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
   }
 
   void* base = nullptr;
-  if (ApiRet rc = DosAllocMem(&base, kProgramStackSize, kStackReserveFlags); rc != NO_ERROR) return static_cast<int32_t>(rc);
+  if (ApiRet rc = DosAllocMem(&base, kProgramStackSize, kProgramStackReserveFlags); rc != NO_ERROR)
+    return static_cast<int32_t>(rc);
   char* lower = static_cast<char*>(base);
   char* upper = lower + kProgramStackSize;
-  if (ApiRet rc = DosSetMem(lower, kPageSize, kCommitFlags); rc != NO_ERROR) return static_cast<int32_t>(rc);
-  if (ApiRet rc = DosSetMem(upper - kPageSize, kPageSize, kCommitFlags); rc != NO_ERROR)
+  if (ApiRet rc = DosSetMem(lower, kPageSize, kCommitWithRegionAccess); rc != NO_ERROR)
     return static_cast<int32_t>(rc);
-  if (ApiRet rc = DosSetMem(upper - 2 * kPageSize, kPageSize, kGuardFlags); rc != NO_ERROR)
+  if (ApiRet rc = DosSetMem(lower + kStackTopPage * kPageSize, kPageSize, kCommitWithRegionAccess); rc != NO_ERROR)
+    return static_cast<int32_t>(rc);
+  if (ApiRet rc = DosSetMem(lower + kInitialGuardPage * kPageSize, kPageSize, kCommitAsGuard); rc != NO_ERROR)
     return static_cast<int32_t>(rc);
   if (ApiRet rc = ReserveRuntimeStack(); rc != NO_ERROR) return static_cast<int32_t>(rc);
 

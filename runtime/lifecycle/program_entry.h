@@ -20,12 +20,6 @@ struct ProgramImage {
 // The value with which the process ends.
 extern int32_t ExitCode;
 
-// Geometry of the program's own stack.
-inline constexpr uint32_t kProgramStackSize = 0x10000;
-inline constexpr uint32_t kStackReserveFlags = 0x43;  // read, write, tiled
-inline constexpr uint32_t kCommitFlags = 0x410;       // commit with the region's access
-inline constexpr uint32_t kGuardFlags = 0x1B;         // commit as a guard page
-
 // The whole life of the program: splits the command line (the program name
 // and a NUL, then the argument string and a NUL), sets up the program's own
 // stack, runs start-up, the main body and termination, and returns the exit
