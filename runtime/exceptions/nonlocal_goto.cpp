@@ -2,8 +2,8 @@
 
 #include "exceptions/raise.h"
 #include "exceptions/unwind_hook.h"
-#include "lifecycle/program_entry.h"
 #include "platform/runtime_stack.h"
+#include "startup/program_entry.h"
 
 namespace rt {
 

@@ -8,7 +8,7 @@
 #include "exceptions/handlers.h"
 #include "exceptions/report.h"
 #include "exceptions/runtime_flags.h"
-#include "lifecycle/program_entry.h"
+#include "startup/program_entry.h"
 #include "strings/temp_stack.h"
 
 namespace rt {

@@ -7,12 +7,12 @@
 #include "exceptions/exception_codes.h"
 #include "files/file_lifecycle.h"
 #include "files/keyboard.h"
-#include "lifecycle/program_entry.h"
 #include "output/integer_output.h"
 #include "output/string_target.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "platform/code_addresses.h"
+#include "startup/program_entry.h"
 #include "strings/string_layouts.h"
 
 namespace rt {

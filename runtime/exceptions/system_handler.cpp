@@ -13,10 +13,10 @@
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
-#include "lifecycle/program_entry.h"
 #include "platform/division_fixup.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
+#include "startup/program_entry.h"
 
 namespace rt {
 

@@ -3,8 +3,8 @@
 #include "exceptions/thread_block.h"
 #include "files/case_selection.h"
 #include "files/os_file_interface.h"
-#include "lifecycle/program_entry.h"
 #include "output/write_path.h"
+#include "startup/program_entry.h"
 #include "strings/heap_string.h"
 
 namespace rt {

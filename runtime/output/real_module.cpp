@@ -1,7 +1,7 @@
 #include "output/real_module.h"
 
 #include "lifecycle/floating_point.h"
-#include "lifecycle/modules.h"
+#include "startup/modules.h"
 
 namespace rt::kzfil19 {
 

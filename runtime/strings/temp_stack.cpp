@@ -1,8 +1,8 @@
 #include "strings/temp_stack.h"
 
 #include "exceptions/raise.h"
-#include "lifecycle/program_entry.h"
 #include "platform/os_services.h"
+#include "startup/program_entry.h"
 
 namespace rt {
 

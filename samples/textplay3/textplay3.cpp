@@ -4,9 +4,9 @@
 
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
-#include "lifecycle/program_entry.h"
 #include "output/write_statements.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 #include "strings/compiled_temps.h"
 #include "strings/heap_string.h"
 #include "strings/new_string.h"

@@ -2,10 +2,10 @@
 
 #include "exceptions/stack_services.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/program_entry.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/thread_info.h"
+#include "startup/program_entry.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/argument_table.h"
-#include "lifecycle/command_line.h"
+#include "startup/argument_table.h"
+#include "startup/command_line.h"
 #include "support/process.h"
 
 namespace {

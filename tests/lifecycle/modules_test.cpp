@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/modules.h"
 #include "memory/heap.h"
+#include "startup/modules.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 

@@ -13,9 +13,9 @@
 
 #include "files/keyboard.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/program_entry.h"
 #include "platform/failure_seam.h"
 #include "platform/os_services.h"
+#include "startup/program_entry.h"
 
 namespace {
 

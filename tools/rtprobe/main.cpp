@@ -13,11 +13,11 @@
 
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
-#include "lifecycle/program_entry.h"
 #include "output/real_module.h"
 #include "probe_commands.h"
 #include "probe_output.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace {
 

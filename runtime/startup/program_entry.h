@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "lifecycle/modules.h"
+#include "startup/modules.h"
 
 namespace rt {
 

@@ -1,7 +1,7 @@
-#include "lifecycle/command_line.h"
+#include "startup/command_line.h"
 
-#include "lifecycle/argument_table.h"
 #include "platform/os_services.h"
+#include "startup/argument_table.h"
 
 namespace rt {
 

@@ -7,15 +7,12 @@
 // program's stack, then the outermost frame unwinds the exception
 // registrations and returns the exit code.
 
-#include "lifecycle/program_entry.h"
+#include "startup/program_entry.h"
 
 #include "exceptions/system_handler.h"
 #include "exceptions/thread_block.h"
-#include "lifecycle/argument_table.h"
-#include "lifecycle/command_line.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
 #include "memory/heap.h"
 #include "output/write_statements.h"
 #include "platform/jump.h"
@@ -25,6 +22,9 @@
 #include "platform/runtime_stack.h"
 #include "platform/stack_geometry.h"
 #include "platform/stack_switch.h"
+#include "startup/argument_table.h"
+#include "startup/command_line.h"
+#include "startup/modules.h"
 #include "strings/temp_stack.h"
 
 namespace rt {

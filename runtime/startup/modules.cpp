@@ -1,4 +1,4 @@
-#include "lifecycle/modules.h"
+#include "startup/modules.h"
 
 #include <cstring>
 
