@@ -33,6 +33,9 @@ enum class Service : uint8_t {
 // `code` (once).  A new request for the same service replaces the pending one.
 void FailServiceCall(Service service, uint32_t skip, ApiRet code);
 
+// Whether a failure requested for `service` is still waiting for its call.
+bool ServiceFailurePending(Service service);
+
 // The call of any file, terminal or process service (every service but
 // Reserve and Commit) after `skip` further such calls fails with `code`
 // (once).  Calls are counted from the request on.

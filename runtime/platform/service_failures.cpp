@@ -83,6 +83,8 @@ void FailServiceCall(Service service, uint32_t skip, ApiRet code) {
   pendingFailures[static_cast<unsigned>(service)] = {true, skip, code};
 }
 
+bool ServiceFailurePending(Service service) { return pendingFailures[static_cast<unsigned>(service)].armed; }
+
 void FailAnyServiceCall(uint32_t skip, ApiRet code) {
   anyFailure = {true, skip, code};
   callsCounted = 0;

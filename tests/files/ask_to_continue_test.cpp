@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A failure of the terminal's opening, of any of its settings calls or of a
 // read answers no on a line of its own and leaves the terminal restored.
+// Every failing call of the terminal's services, the restore after the
+// deciding key included, answers no.
 TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
   for (const char* service : {"open", "settings", "read"}) {
     int failures = 0;
@@ -209,7 +211,7 @@ TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
       test::TerminalResult r = test::RunInTerminal(Ask({"fail", service, std::to_string(skip)}), options);
       EXPECT_EQ(r.exitCode, 0) << service << " " << skip;
       EXPECT_TRUE(r.settingsRestored) << service << " " << skip;
-      if (r.screen == kPrompt + "y\r\nyes\r\n") break;  // the failing call was not reached
+      if (r.screen == kPrompt + "y\r\nyes\r\nunused\r\n") break;  // the failing call was not reached
       EXPECT_EQ(r.screen, kPrompt + "\r\nno\r\n") << service << " " << skip;
       ++failures;
     }

@@ -165,8 +165,11 @@ TEST(CloseAllFiles, ReleasesNewestFirst) {
 
 TEST(ReleaseFilesInRange, ReleasesExactlyTheRecordsInTheRange) {
   WithHeap([] {
-    static PipeFile first, second, third;
-    rt::FileRecord* records[] = {&first.record, &second.record, &third.record};
+    // In address order, and the newest (listed first) is the highest, which
+    // lies outside the range: the release must step past it.
+    static PipeFile files[3];
+    rt::FileRecord* records[] = {&files[0].record, &files[1].record, &files[2].record};
+    ASSERT_EQ(rt::FirstOpenFile(), records[2]);
     char* lowest = reinterpret_cast<char*>(records[0]);
     char* highest = lowest;
     for (rt::FileRecord* r : records) {
@@ -221,6 +224,14 @@ TEST(ReleaseFile, DeletesAMarkedFileByItsWholeName) {
     EXPECT_NE(access(longPath.c_str(), F_OK), 0);
     EXPECT_EQ(access(cutPath.c_str(), F_OK), 0);
     unlink(cutPath.c_str());
+
+    // A name with a NUL inside designates no file: the file named by the
+    // part before the NUL must survive.
+    std::string keep = base + "/keep";
+    close(open(keep.c_str(), O_CREAT | O_WRONLY, 0600));
+    ReleaseMarked(keep + std::string(1, '\0') + "x");
+    EXPECT_EQ(access(keep.c_str(), F_OK), 0);
+    unlink(keep.c_str());
     rmdir(sub.c_str());
     rmdir(dir);
   });

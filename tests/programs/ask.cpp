@@ -6,7 +6,8 @@
 //   ask fail SERVICE SKIP     AskToContinue after arming the failure seam:
 //                             the call of SERVICE (open, settings or read:
 //                             the terminal's opening, settings or reads)
-//                             after SKIP successful ones fails
+//                             after SKIP successful ones fails; "unused"
+//                             follows the answer when that call never came
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,10 @@ RT_PROCEDURE void MainBody() {
   } else {
     if (Mode("fail")) ArmFailure();
     Say(rt::AskToContinue(PromptText()) ? "yes\r\n" : "no\r\n");
+    if (Mode("fail") && (rt::ServiceFailurePending(rt::Service::TerminalOpen) ||
+                         rt::ServiceFailurePending(rt::Service::TerminalSettings) ||
+                         rt::ServiceFailurePending(rt::Service::TerminalRead)))
+      Say("unused\r\n");
   }
   RT_LEAVE(frame);
 }
