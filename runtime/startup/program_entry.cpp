@@ -46,7 +46,8 @@ struct Termination {
 
 Termination termination;
 
-// Steps 9 to 15, on the program's own stack.
+// On the program's own stack: from installing the exception handler to
+// closing the files.
 void RunProgram(void*) {
   if (rt_capture_jump_point(&termination.point) == 0) {
     termination.ready = true;
@@ -109,7 +110,8 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
   char* top = upper - sizeof(ThreadBlock) - kStackGap;
   RunOnStack(lower, upper, top, RunProgram, nullptr);
 
-  // Step 16: every registered handler gets the unwind notification.
+  // Back on the process's stack: every registered handler gets the unwind
+  // notification.
   DosUnwindException(nullptr, nullptr, nullptr);
   currentFrame = nullptr;
   return ExitCode;
