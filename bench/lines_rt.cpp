@@ -5,8 +5,8 @@
 #include "lifecycle/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace lines {
 

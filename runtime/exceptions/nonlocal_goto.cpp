@@ -3,7 +3,7 @@
 #include "exceptions/raise.h"
 #include "exceptions/unwind_hook.h"
 #include "platform/runtime_stack.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace rt {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "exceptions/handlers.h"
-#include "exceptions/report.h"
+#include "exceptions/report/report.h"
 #include "exceptions/runtime_flags.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/temp_stack.h"
 
 namespace rt {

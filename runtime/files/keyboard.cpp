@@ -4,7 +4,7 @@
 #include "files/case_selection.h"
 #include "files/os_file_interface.h"
 #include "output/write_path.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/heap_string.h"
 
 namespace rt {

@@ -2,7 +2,7 @@
 
 #include "exceptions/raise.h"
 #include "platform/os_services.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace rt {
 

@@ -7,7 +7,7 @@
 #include "lifecycle/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
+#include "lifecycle/startup/modules.h"
 
 #ifndef GUARDMOD_OWN_VERSION
 #define GUARDMOD_OWN_VERSION guardmod::kInterfaceVersion

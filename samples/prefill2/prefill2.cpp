@@ -11,8 +11,8 @@
 #include "output/real_float.h"
 #include "output/real_module.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace prefill2 {
 

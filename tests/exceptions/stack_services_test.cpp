@@ -5,7 +5,7 @@
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/thread_info.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

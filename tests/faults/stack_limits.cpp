@@ -38,8 +38,8 @@
 #include "platform/memory_map.h"
 #include "platform/stack_line.h"
 #include "platform/thread_info.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

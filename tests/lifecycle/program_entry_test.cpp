@@ -8,9 +8,9 @@
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
 #include "platform/thread_info.h"
-#include "startup/argument_table.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/argument_table.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 #include "support/process.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "lifecycle/frames.h"
 #include "memory/heap.h"
-#include "startup/argument_table.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/argument_table.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/string_temps.h"
 #include "strings/temp_stack.h"
 

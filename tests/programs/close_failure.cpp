@@ -7,8 +7,8 @@
 #include "lifecycle/frames.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
 

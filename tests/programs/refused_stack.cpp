@@ -8,7 +8,7 @@
 #include "lifecycle/frames.h"
 #include "platform/failure_seam.h"
 #include "platform/os_services.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "lifecycle/frames.h"
 #include "lifecycle/position_records.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "lifecycle/floating_point.h"
 #include "output/real_module.h"
-#include "startup/modules.h"
+#include "lifecycle/startup/modules.h"
 #include "support/process.h"
 
 namespace {

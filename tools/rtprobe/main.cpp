@@ -16,8 +16,8 @@
 #include "output/real_module.h"
 #include "probe_commands.h"
 #include "probe_output.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "output/real_fixed.h"
 #include "output/write_statements.h"
 #include "probe_faults.h"
-#include "startup/modules.h"
+#include "lifecycle/startup/modules.h"
 #include "strings/new_string.h"
 #include "strings/string_store.h"
 #include "strings/string_temps.h"

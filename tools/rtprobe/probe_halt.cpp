@@ -6,7 +6,7 @@
 #include "lifecycle/frames.h"
 #include "output/write_statements.h"
 #include "probe_commands.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace probe {
 

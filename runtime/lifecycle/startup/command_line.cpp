@@ -1,7 +1,7 @@
-#include "startup/command_line.h"
+#include "lifecycle/startup/command_line.h"
 
 #include "platform/os_services.h"
-#include "startup/argument_table.h"
+#include "lifecycle/startup/argument_table.h"
 
 namespace rt {
 

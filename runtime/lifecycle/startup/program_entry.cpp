@@ -7,7 +7,7 @@
 // program's stack, then the outermost frame unwinds the exception
 // registrations and returns the exit code.
 
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 #include "exceptions/system_handler.h"
 #include "exceptions/thread_block.h"
@@ -22,9 +22,9 @@
 #include "platform/runtime_stack.h"
 #include "platform/stack_geometry.h"
 #include "platform/stack_switch.h"
-#include "startup/argument_table.h"
-#include "startup/command_line.h"
-#include "startup/modules.h"
+#include "lifecycle/startup/argument_table.h"
+#include "lifecycle/startup/command_line.h"
+#include "lifecycle/startup/modules.h"
 #include "strings/temp_stack.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "startup/modules.h"
+#include "lifecycle/startup/modules.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "startup/argument_table.h"
+#include "lifecycle/startup/argument_table.h"
 
 namespace rt {
 

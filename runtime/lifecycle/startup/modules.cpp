@@ -1,4 +1,4 @@
-#include "startup/modules.h"
+#include "lifecycle/startup/modules.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // formatting operations and written to handle 2 with one write; nothing is
 // taken from the heap.
 
-#include "exceptions/report.h"
+#include "exceptions/report/report.h"
 
 #include "exceptions/exception_codes.h"
 #include "files/file_lifecycle.h"
@@ -12,7 +12,7 @@
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "platform/code_addresses.h"
-#include "startup/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/string_layouts.h"
 
 namespace rt {
