@@ -18,6 +18,12 @@ uint32_t StringCheckFlags() {
   return 0;
 }
 
+ProcedureFrame* FrameCalledBy(const ProcedureFrame* caller) {
+  ProcedureFrame* frame = currentFrame;
+  while (frame != nullptr && frame->link != caller) frame = frame->link;
+  return frame;
+}
+
 CodeAddress CompiledCallSite(void* ownMachineFrame) {
   auto** fp = static_cast<void**>(ownMachineFrame);
   CodeAddress fallback = fp[1];

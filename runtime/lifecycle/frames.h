@@ -82,6 +82,11 @@ extern __thread ProcedureFrame* currentFrame;
 // The frame whose link is null: the outermost frame built by start-up.
 ProcedureFrame* OutermostFrame();
 
+// The activation of the current chain whose link is `caller`: the
+// outermost frame that a transfer to `caller` leaves.  Null when `caller`
+// does not enclose the current frame.
+ProcedureFrame* FrameCalledBy(const ProcedureFrame* caller);
+
 // The check options (kMarkerStringOverflowCheck, kMarkerSubstringCheck) of
 // the nearest compiled frame.
 uint32_t StringCheckFlags();

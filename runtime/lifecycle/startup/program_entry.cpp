@@ -10,6 +10,7 @@
 #include "lifecycle/startup/program_entry.h"
 
 #include "exceptions/system_handler.h"
+#include "exceptions/transfer.h"
 #include "exceptions/thread_block.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
@@ -134,12 +135,7 @@ int32_t ProcessMain(int argc, char** argv, const ProgramImage& image) {
 void Halt(int32_t code) {
   ExitCode = code;
   if (!termination.ready) ExitProcess(code);
-  EndDiversionOnExit(nullptr, nullptr);
-  currentFrame = termination.outermost;
-  RestoreTempPosition(nullptr);
-  CurrentThreadBlock()->nesting = 0;
-  CloseAllFiles();
-  JumpToPoint(termination.point, 1);
+  TransferControl({&termination.point, termination.outermost, nullptr, 0}, nullptr, CloseAllFiles);
 }
 
 }  // namespace rt
