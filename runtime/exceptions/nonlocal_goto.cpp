@@ -19,7 +19,7 @@ void NonLocalGoto(ProcedureFrame* target, const JumpLabel* label) {
   }
   ProcedureFrame* left = target != nullptr ? FrameCalledBy(target) : nullptr;
   if (left == nullptr) {
-    RaiseFromRuntime(ExcepGOTO, QualifierWord(ExcepNoQualifier, 1));
+    RaiseAtCaller(ExcepGOTO, QualifierWord(ExcepNoQualifier, 1), 0, __builtin_frame_address(0));
     Halt(-1);
   }
   TransferControl({&label->point, target, label->tempPosition, label->nesting}, left);

@@ -78,20 +78,14 @@ void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAdd
   SignalException(NewExceptionRecord(code, address, currentFrame, qualifierWord, information));
 }
 
-void RaiseFromRuntime(uint32_t code, uint16_t qualifierWord) {
-  RaiseAt(code, qualifierWord, 0, CompiledCallSite(__builtin_frame_address(0)));
-}
-
 void RaiseStringOverflow(uint8_t qualifier) {
   if (!(StringCheckFlags() & kMarkerStringOverflowCheck)) return;
-  RaiseAt(ExcepStringOverflow, QualifierWord(qualifier, 0), 0,
-          CompiledCallSite(__builtin_frame_address(0)));
+  RaiseAtCaller(ExcepStringOverflow, QualifierWord(qualifier, 0), 0, __builtin_frame_address(0));
 }
 
 void CheckStringIndex(int32_t index, int32_t bound) {
   if (index >= 1 && index <= bound) return;
-  RaiseAt(ExcepStringIndex, QualifierWord(ExcepNoQualifier, 0), index,
-          CompiledCallSite(__builtin_frame_address(0)));
+  RaiseAtCaller(ExcepStringIndex, QualifierWord(ExcepNoQualifier, 0), index, __builtin_frame_address(0));
 }
 
 void RaiseCaseError(int32_t selector, CodeAddress address) {

@@ -27,9 +27,15 @@ void SignalException(ExceptionRecord* record);
 // Raises `code` at `address` in the current frame.
 void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address);
 
-// Raises `code` at the place in compiled code that called the runtime
-// operation: information 0, text empty.
-[[gnu::noinline]] void RaiseFromRuntime(uint32_t code, uint16_t qualifierWord);
+// Raises `code` at the place in compiled code whose call led to the runtime
+// entry with machine frame `entryFrame`: the entry passes
+// __builtin_frame_address(0), or the entry frame handed down to it.  Inline,
+// so that the call site is found before any call of the entry's can reuse
+// its frame.
+[[gnu::always_inline]] inline void RaiseAtCaller(uint32_t code, uint16_t qualifierWord, int32_t information,
+                                                 void* entryFrame) {
+  RaiseAt(code, qualifierWord, information, CompiledCallSite(entryFrame));
+}
 
 // ExcepStringOverflow with `qualifier`, when the nearest compiled frame has
 // the overflow check on; nothing otherwise.

@@ -24,8 +24,8 @@ ProcedureFrame* FrameCalledBy(const ProcedureFrame* caller) {
   return frame;
 }
 
-CodeAddress CompiledCallSite(void* ownMachineFrame) {
-  auto** fp = static_cast<void**>(ownMachineFrame);
+CodeAddress CompiledCallSite(void* entryFrame) {
+  auto** fp = static_cast<void**>(entryFrame);
   CodeAddress fallback = fp[1];
   ProcedureFrame* compiled = currentFrame;
   while (compiled != nullptr && !(compiled->marker & kMarkerCompiled)) compiled = compiled->link;

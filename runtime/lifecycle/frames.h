@@ -92,9 +92,9 @@ ProcedureFrame* FrameCalledBy(const ProcedureFrame* caller);
 uint32_t StringCheckFlags();
 
 // The return address into the nearest compiled procedure of the call that
-// led to the routine whose machine frame is `ownMachineFrame`: found on the
+// led to the routine whose machine frame is `entryFrame`: found on the
 // machine frame-pointer chain.  Falls back to that routine's own return
 // address.
-CodeAddress CompiledCallSite(void* ownMachineFrame);
+CodeAddress CompiledCallSite(void* entryFrame);
 
 }  // namespace rt

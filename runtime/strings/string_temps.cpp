@@ -10,18 +10,18 @@ namespace {
 
 constexpr uint32_t kZeroGroup = 4;
 
-// `routineFrame` is the machine frame of the entry that compiled code called:
+// `entryFrame` is the machine frame of the entry that compiled code called:
 // the exception position is found from it when needed.
-void PushCharsAt(const void* characters, uint32_t length, void* routineFrame) {
+void PushCharsAt(const void* characters, uint32_t length, void* entryFrame) {
   if (length > kMaxDescriptorCount) {
-    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length),
-            CompiledCallSite(routineFrame));
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length),
+                  entryFrame);
     length = kMaxDescriptorCount;
   }
   // The area: (L + 1) rounded down to a multiple of 4, then one group of
   // zero bytes, which holds the two bytes after the characters.
   uint32_t rest = (length + 1) & ~3u;
-  uint8_t* at = ReserveTempBytesFor(4 + rest + kZeroGroup, routineFrame);
+  uint8_t* at = ReserveTempBytesFor(4 + rest + kZeroGroup, entryFrame);
   uint8_t* area = at + 4;
   __builtin_memset(area + rest, 0, kZeroGroup);
   StoreDescriptor(at, length | (rest + kZeroGroup) << 16);

@@ -34,8 +34,7 @@ void ConcatTemps() {
   uint32_t right = DescriptorCount(LoadDescriptor(below));
   uint8_t* end = AreaEnd(below);
   if (left + right > kMaxDescriptorCount) {
-    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(left + right),
-            CompiledCallSite(__builtin_frame_address(0)));
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(left + right), __builtin_frame_address(0));
     right = kMaxDescriptorCount - left;
   }
   // The lower temporary's characters lie beyond the place they move to, so a
@@ -49,8 +48,7 @@ void TailSubstring(int32_t position) {
   uint32_t length = DescriptorCount(LoadDescriptor(at));
   int64_t count = int64_t{length} - position + 1;
   if (position < 1 || count < 0) {
-    RaiseAt(ExcepSubstring, QualifierWord(ExcepNoQualifier, 0), 0,
-            CompiledCallSite(__builtin_frame_address(0)));
+    RaiseAtCaller(ExcepSubstring, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
     return;
   }
   if (position == 1) return;

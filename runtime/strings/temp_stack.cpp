@@ -62,13 +62,13 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where) {
   return tempStack.top;
 }
 
-uint8_t* ReserveTempBytesFor(uint32_t bytes, void* routineFrame) {
+uint8_t* ReserveTempBytesFor(uint32_t bytes, void* entryFrame) {
   if (tempStack.top != nullptr && static_cast<uint32_t>(tempStack.top - tempStack.lower) >= bytes) {
     tempStack.top -= bytes;
     SanitizerUnpoison(tempStack.top, bytes);
     return tempStack.top;
   }
-  return ReserveTempBytes(bytes, CompiledCallSite(routineFrame));
+  return ReserveTempBytes(bytes, CompiledCallSite(entryFrame));
 }
 
 }  // namespace rt

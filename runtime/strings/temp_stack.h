@@ -45,7 +45,7 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where);
 // The same for a runtime routine that reserves on behalf of compiled code:
 // the exception position is found from the routine's machine frame, and
 // only when the reservation fails.
-uint8_t* ReserveTempBytesFor(uint32_t bytes, void* routineFrame);
+uint8_t* ReserveTempBytesFor(uint32_t bytes, void* entryFrame);
 
 // Releases `bytes` bytes from the top.
 [[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) {

@@ -6,6 +6,7 @@
 #include "exceptions/raise.h"
 #include "lifecycle/frames.h"
 #include "strings/temp_stack.h"
+#include "faults/fault_support.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -87,25 +88,28 @@ TEST(Raise, StringOverflowOnlyWithTheCheckOn) {
   });
 }
 
-RT_PROCEDURE void RaisesFromRuntime(const void** site, rt::ProcedureFrame** frameOut) {
+// A runtime entry that raises at its compiled caller.
+[[gnu::noinline]] void RuntimeEntryThatRaises() {
+  rt::RaiseAtCaller(rt::ExcepOSFailure, rt::QualifierWord(0, 0), 0, __builtin_frame_address(0));
+  asm volatile("");  // keeps the raise from becoming a tail call
+}
+
+FAULT_PROCEDURE_SECTION(CallsARaisingEntry)
+IN_FAULT_SECTION(CallsARaisingEntry) RT_PROCEDURE void CallsARaisingEntry(rt::ProcedureFrame** frameOut) {
   RT_ENTER(frame, rt::kStandardMarker);
   *frameOut = &frame;
-  rt::RaiseFromRuntime(rt::ExcepOSFailure, rt::QualifierWord(0, 0));
-  *site = __builtin_return_address(0);  // keeps the call from being the last one
+  RuntimeEntryThatRaises();
+  asm volatile("");
   RT_LEAVE(frame);
 }
 
-TEST(Raise, FromRuntimeReportsTheCompiledCallerAndItsFrame) {
+TEST(Raise, AtCallerReportsTheCompiledCallerAndItsFrame) {
   test::OnProgramStack([] {
-    const void* site = nullptr;
     rt::ProcedureFrame* frame = nullptr;
-    test::Caught c = test::Protect([&] { RaisesFromRuntime(&site, &frame); });
+    test::Caught c = test::Protect([&] { CallsARaisingEntry(&frame); });
     ASSERT_TRUE(c.taken);
     EXPECT_EQ(c.frame, frame);
-    auto address = reinterpret_cast<uintptr_t>(c.address);
-    auto start = reinterpret_cast<uintptr_t>(&RaisesFromRuntime);
-    EXPECT_GT(address, start);
-    EXPECT_LT(address, start + 1024);
+    EXPECT_TRUE(KzfRange_CallsARaisingEntry().Contains(c.address));
   });
 }
 
