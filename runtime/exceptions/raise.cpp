@@ -9,7 +9,6 @@
 #include "exceptions/report/report.h"
 #include "exceptions/runtime_flags.h"
 #include "lifecycle/startup/program_entry.h"
-#include "strings/temp_stack.h"
 
 namespace rt {
 
@@ -90,22 +89,6 @@ void CheckStringIndex(int32_t index, int32_t bound) {
 
 void RaiseCaseError(int32_t selector, CodeAddress address) {
   RaiseAt(ExcepCASE, QualifierWord(ExcepNoQualifier, 0), selector, address);
-}
-
-void CheckAssertion(bool condition) {
-  const uint8_t* message = tempStack.top;
-  uint32_t descriptor = TempDescriptor(message);
-  uint32_t bytes = 4 + (TempArea(descriptor) & ~3u);
-  if (condition) {
-    ReleaseTempBytes(bytes);
-    return;
-  }
-  ExceptionRecord* record =
-      NewExceptionRecord(ExcepLocalExtension, CompiledCallSite(__builtin_frame_address(0)),
-                         currentFrame, QualifierWord(ExcepAssertion, 0), 0);
-  if (TempLength(descriptor) > 0) SetExceptionText(TempLength(descriptor), message + 4, record);
-  ReleaseTempBytes(bytes);
-  SignalException(record);
 }
 
 void RaiseUserException(const uint8_t* message, int32_t information) {

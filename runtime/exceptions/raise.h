@@ -47,11 +47,6 @@ void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAdd
 // ExcepCASE with the selector as information, reported at `address`.
 void RaiseCaseError(int32_t selector, CodeAddress address);
 
-// ExcepLocalExtension / ExcepAssertion when `condition` is false, with the
-// message temporary on top of the temporary stack as text; the temporary is
-// released in every case.
-[[gnu::noinline]] void CheckAssertion(bool condition);
-
 // ExcepUser with the message (length-prefixed) as text when not empty.
 [[gnu::noinline]] void RaiseUserException(const uint8_t* message, int32_t information);
 

@@ -56,14 +56,4 @@ uint8_t* ReserveTempBytesFor(uint32_t bytes, void* entryFrame);
 #endif
 }
 
-// The descriptor of the temporary at `at`: length in the low half, area size
-// in the high half.
-[[gnu::always_inline]] inline uint32_t TempDescriptor(const uint8_t* at) {
-  uint32_t descriptor;
-  __builtin_memcpy(&descriptor, at, sizeof descriptor);
-  return descriptor;
-}
-[[gnu::always_inline]] inline uint32_t TempLength(uint32_t descriptor) { return descriptor & 0xFFFF; }
-[[gnu::always_inline]] inline uint32_t TempArea(uint32_t descriptor) { return descriptor >> 16; }
-
 }  // namespace rt
