@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "exceptions/handlers.h"
-#include "exceptions/report/report.h"
 #include "exceptions/runtime_flags.h"
-#include "lifecycle/startup/program_entry.h"
+#include "exceptions/termination.h"
 
 namespace rt {
 
@@ -26,15 +25,21 @@ CodeAddress DebuggerTrapAddress() { return reinterpret_cast<CodeAddress>(&Debugg
 
 namespace {
 
+UnhandledReport unhandledReport;
+
 // Reports a record that no handler took, or hands it to the debugger.
 void ReportUnhandled(ExceptionRecord* record) {
   if (RuntimeFlags & kDebuggerBreak)
     DebuggerTrap(record);
+  else if (unhandledReport != nullptr)
+    unhandledReport(record);
   else
-    ReportException(record);
+    Halt(-1);
 }
 
 }  // namespace
+
+void SetUnhandledReport(UnhandledReport report) { unhandledReport = report; }
 
 ExceptionRecord* NewExceptionRecord(uint32_t code, CodeAddress address, ProcedureFrame* frame,
                                     uint16_t qualifierWord, int32_t information) {

@@ -10,6 +10,13 @@
 
 namespace rt {
 
+// The report of an exception that no handler took: it returns only when the
+// program may continue.  The report lives above output and files
+// (exceptions/report); start-up installs it.  Until then an exception that
+// no handler takes ends the program with the exit code -1.
+using UnhandledReport = void (*)(ExceptionRecord* record);
+void SetUnhandledReport(UnhandledReport report);
+
 // Increments the nesting count and fills record 0 (first level), record 1
 // (nested) or, with two already active, record 1 as ExcepTermination with
 // severity 3.  The text is emptied.

@@ -16,7 +16,7 @@
 #include "platform/division_fixup.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
-#include "lifecycle/startup/program_entry.h"
+#include "exceptions/termination.h"
 
 namespace rt {
 

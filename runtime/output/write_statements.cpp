@@ -1,6 +1,7 @@
 #include "output/write_statements.h"
 
 #include "exceptions/exception_codes.h"
+#include "exceptions/transfer.h"
 #include "output/file_error.h"
 #include "output/write_path.h"
 
@@ -44,6 +45,7 @@ void DivertStatement(FileRecord* file) {
   if (diversion.file == file) return;
   if (diversion.file != nullptr) EndStatementDiversion(diversion.file);
   diversion = Diversion{file, file->flags, file->endOfLine, file->remaining, file->cursor};
+  diversionEnd = EndDiversionOnExit;
   file->flags = FlagStringTarget;
   file->remaining = 0;
 }

@@ -112,6 +112,14 @@ TEST(Raise, AtCallerReportsTheCompiledCallerAndItsFrame) {
   });
 }
 
+TEST(Raise, WithoutAnInstalledReportAnUnhandledExceptionEndsTheProgram) {
+  EXPECT_EXIT(test::OnProgramStack([] {
+                rt::SetUnhandledReport(nullptr);
+                rt::RaiseAt(rt::ExcepUser, rt::QualifierWord(0, 0), 0, nullptr);
+              }),
+              ::testing::ExitedWithCode(255), "");
+}
+
 TEST(Raise, CaseErrorAndUserException) {
   test::OnProgramStack([] {
     int place;
