@@ -146,8 +146,6 @@ class MessageLine {
   uint32_t used_ = 0;
 };
 
-constexpr uint32_t kNamePrefixLength = 5;  // "Excep"
-
 [[noreturn]] void EndAfterStackExhaustion() { Halt(-1); }
 
 // No stack is left for signalling the record: the program ends with a

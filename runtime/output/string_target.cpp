@@ -27,7 +27,7 @@ void BeginUnlistedTarget(FileRecord* file, uint16_t flags) {
 }  // namespace
 
 void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
-  BeginUnlistedTarget(file, FlagStringTarget);
+  BeginUnlistedTarget(file, kFlagStringTarget);
   file->cursor = area;
   file->remaining = static_cast<int32_t>(capacity);
   file->bufferSize = capacity;
@@ -40,7 +40,7 @@ int16_t EndWriteStr(bool pad, FileRecord* file) {
 }
 
 void SetOutputProcedure(FileRecord* file, OutputProcedure procedure) {
-  BeginUnlistedTarget(file, FlagProcedureTarget);
+  BeginUnlistedTarget(file, kFlagProcedureTarget);
   file->kind = kFileText;
   file->bufferSize = kTextBufferSize;
   outputProcedure = procedure;

@@ -27,7 +27,7 @@ bool IsOpenTextOutput(FileRecord* file, ExceptionQualifier operation) {
 }
 
 void FlushCharacterDevice(FileRecord* file) {
-  if (file->flags & FlagCharDevice) Flush(file);
+  if (file->flags & kFlagCharDevice) Flush(file);
 }
 
 // A statement whose record check failed: the record's output fields, kept
@@ -46,7 +46,7 @@ void DivertStatement(FileRecord* file) {
   if (diversion.file != nullptr) EndStatementDiversion(diversion.file);
   diversion = Diversion{file, file->flags, file->endOfLine, file->remaining, file->cursor};
   diversionEnd = EndDiversionOnExit;
-  file->flags = FlagStringTarget;
+  file->flags = kFlagStringTarget;
   file->remaining = 0;
 }
 

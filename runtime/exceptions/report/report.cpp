@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint32_t kLineCapacity = 255;
 constexpr uint32_t kTextCapacity = kLineCapacity - 2;  // room is kept for CR LF
-constexpr uint32_t kNamePrefix = 5;                    // "Excep"
 
 constexpr char kPrompt[] = "Do you wish to continue? ";
 
@@ -40,7 +39,7 @@ class ReportLine {
   // A name of a names table without its prefix.
   void Name(const uint8_t* table, uint32_t maxIndex, uint32_t index) {
     EnumName name = LookupEnumName(table, maxIndex, index);
-    if (name.length > kNamePrefix) Characters(name.characters + kNamePrefix, name.length - kNamePrefix, name.length - kNamePrefix);
+    if (name.length > kNamePrefixLength) Characters(name.characters + kNamePrefixLength, name.length - kNamePrefixLength, name.length - kNamePrefixLength);
     else Characters(name.characters, name.length, name.length);
   }
   void Integer(int32_t value, int32_t width) { WriteInteger(&target_, width, value); }
