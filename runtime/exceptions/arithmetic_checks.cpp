@@ -20,16 +20,14 @@ RangeCheckReport RangeCheckFor(uint32_t marker) {
 }
 
 void RaiseIntegerOverflow() {
-  RaiseAt(ExcepIntegerOverflow, QualifierWord(ExcepNoQualifier, 0), 0,
-          CompiledCallSite(__builtin_frame_address(0)));
+  RaiseAtCaller(ExcepIntegerOverflow, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
 }
 
 void CheckRange(int32_t value, int32_t lower, int32_t upper) {
   if (value >= lower && value <= upper) return;
   // The frame of the compiled procedure that made the check decides.
   RangeCheckReport report = RangeCheckFor(currentFrame != nullptr ? currentFrame->marker : 0);
-  RaiseAt(report.code, QualifierWord(report.qualifier, 0), value,
-          CompiledCallSite(__builtin_frame_address(0)));
+  RaiseAtCaller(report.code, QualifierWord(report.qualifier, 0), value, __builtin_frame_address(0));
 }
 
 }  // namespace rt

@@ -3,7 +3,7 @@
 #include "exceptions/handlers.h"
 
 #include "exceptions/exception_codes.h"
-#include "exceptions/unwind_hook.h"
+#include "exceptions/transfer.h"
 #include "platform/runtime_stack.h"
 #include "platform/stack_line.h"
 
@@ -57,19 +57,13 @@ void OfferToHandlers(ExceptionRecord* record, ProcedureFrame* start, const void*
 void MatchExceptionList(DispatchContext* context, const uint8_t* codes) {
   for (const uint8_t* code = codes; *code != kExceptionListEnd; ++code) {
     if (!CodeIsA(*code, context->record->code)) continue;
-    ProcedureFrame* inner = currentFrame;
-    while (inner != nullptr && inner->link != context->frame) inner = inner->link;
-    if (inner == nullptr) return;
-    // The handler's frame resumes at the stack level it had when it made the
-    // call that led to the exception: just above inner's frame link and
-    // return address.
-    UnwindStackRange(StackLevelSeenFrom(CurrentStackPointer(), inner->machineFrame),
-                     static_cast<char*>(inner->machineFrame) + 16);
+    ProcedureFrame* left = FrameCalledBy(context->frame);
+    if (left == nullptr) return;
     HandlerRecord* handler = context->handler;
     handler->taken = context->record;
-    currentFrame = context->frame;
-    RestoreTempPosition(handler->tempPosition);
-    JumpToPoint(handler->body, 1);
+    // The exception stays counted until its handler body ends.
+    TransferControl({&handler->body, context->frame, handler->tempPosition, CurrentThreadBlock()->nesting},
+                    left);
   }
 }
 

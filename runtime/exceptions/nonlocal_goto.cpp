@@ -1,9 +1,8 @@
 #include "exceptions/nonlocal_goto.h"
 
 #include "exceptions/raise.h"
-#include "exceptions/unwind_hook.h"
-#include "lifecycle/program_entry.h"
-#include "platform/runtime_stack.h"
+#include "exceptions/transfer.h"
+#include "exceptions/termination.h"
 
 namespace rt {
 
@@ -18,18 +17,12 @@ void NonLocalGoto(ProcedureFrame* target, const JumpLabel* label) {
     while (target != nullptr && target->link != nullptr && target->link->link != nullptr)
       target = target->link;
   }
-  ProcedureFrame* inner = currentFrame;
-  while (inner != nullptr && inner->link != target) inner = inner->link;
-  if (inner == nullptr || target == nullptr) {
-    RaiseFromRuntime(ExcepGOTO, QualifierWord(ExcepNoQualifier, 1));
+  ProcedureFrame* left = target != nullptr ? FrameCalledBy(target) : nullptr;
+  if (left == nullptr) {
+    RaiseAtCaller(ExcepGOTO, QualifierWord(ExcepNoQualifier, 1), 0, __builtin_frame_address(0));
     Halt(-1);
   }
-  UnwindStackRange(StackLevelSeenFrom(CurrentStackPointer(), inner->machineFrame),
-                   static_cast<char*>(inner->machineFrame) + 16);
-  currentFrame = target;
-  RestoreTempPosition(label->tempPosition);
-  CurrentThreadBlock()->nesting = label->nesting;
-  JumpToPoint(label->point, 1);
+  TransferControl({&label->point, target, label->tempPosition, label->nesting}, left);
 }
 
 }  // namespace rt

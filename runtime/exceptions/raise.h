@@ -10,6 +10,13 @@
 
 namespace rt {
 
+// The report of an exception that no handler took: it returns only when the
+// program may continue.  The report lives above output and files
+// (exceptions/report); start-up installs it.  Until then an exception that
+// no handler takes ends the program with the exit code -1.
+using UnhandledReport = void (*)(ExceptionRecord* record);
+void SetUnhandledReport(UnhandledReport report);
+
 // Increments the nesting count and fills record 0 (first level), record 1
 // (nested) or, with two already active, record 1 as ExcepTermination with
 // severity 3.  The text is emptied.
@@ -27,9 +34,15 @@ void SignalException(ExceptionRecord* record);
 // Raises `code` at `address` in the current frame.
 void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address);
 
-// Raises `code` at the place in compiled code that called the runtime
-// operation: information 0, text empty.
-[[gnu::noinline]] void RaiseFromRuntime(uint32_t code, uint16_t qualifierWord);
+// Raises `code` at the place in compiled code whose call led to the runtime
+// entry with machine frame `entryFrame`: the entry passes
+// __builtin_frame_address(0), or the entry frame handed down to it.  Inline,
+// so that the call site is found before any call of the entry's can reuse
+// its frame.
+[[gnu::always_inline]] inline void RaiseAtCaller(uint32_t code, uint16_t qualifierWord, int32_t information,
+                                                 void* entryFrame) {
+  RaiseAt(code, qualifierWord, information, CompiledCallSite(entryFrame));
+}
 
 // ExcepStringOverflow with `qualifier`, when the nearest compiled frame has
 // the overflow check on; nothing otherwise.
@@ -40,11 +53,6 @@ void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAdd
 
 // ExcepCASE with the selector as information, reported at `address`.
 void RaiseCaseError(int32_t selector, CodeAddress address);
-
-// ExcepLocalExtension / ExcepAssertion when `condition` is false, with the
-// message temporary on top of the temporary stack as text; the temporary is
-// released in every case.
-[[gnu::noinline]] void CheckAssertion(bool condition);
 
 // ExcepUser with the message (length-prefixed) as text when not empty.
 [[gnu::noinline]] void RaiseUserException(const uint8_t* message, int32_t information);

@@ -5,15 +5,6 @@
 
 namespace rt {
 
-namespace {
-
-// The caller's stack pointer at the call: just above the return address.
-[[gnu::always_inline]] inline char* CallerStackPointer(void* ownMachineFrame) {
-  return static_cast<char*>(ownMachineFrame) + 16;
-}
-
-}  // namespace
-
 // The probes and the zeroing write raw stack below or around the caller's
 // frames, which the address sanitizer would take for its redzones.
 [[gnu::no_sanitize_address]] void ProbeStack(uint32_t size, CodeAddress reportAt) {
@@ -21,7 +12,7 @@ namespace {
   RT_ENTER_RUNTIME(own, reportAt != nullptr ? reportAt : __builtin_return_address(0));
   uint32_t touches = (size - kPageSize + kPageSize - 1) / kPageSize;
   if (touches == 0) touches = 1;
-  volatile char* at = CallerStackPointer(__builtin_frame_address(0));
+  volatile char* at = CallerStackLevel(__builtin_frame_address(0));
   for (uint32_t i = 0; i < touches; ++i) {
     at -= kPageSize;
     *at = 0;
@@ -41,18 +32,18 @@ void* TouchStackPages(void* lowest, uint32_t size) {
 }
 
 [[gnu::no_sanitize_address]] void ZeroStackArea(void* end) {
-  auto* word = reinterpret_cast<volatile uint32_t*>(CallerStackPointer(__builtin_frame_address(0)));
+  auto* word = reinterpret_cast<volatile uint32_t*>(CallerStackLevel(__builtin_frame_address(0)));
   auto* stop = static_cast<uint32_t*>(end);
   while (word < stop) *word++ = 0;
 }
 
 uint32_t StackUsed() {
-  char* sp = CallerStackPointer(__builtin_frame_address(0));
+  char* sp = CallerStackLevel(__builtin_frame_address(0));
   return static_cast<uint32_t>(CurrentThreadInfo().stackUpper - sp) & ~3u;
 }
 
 uint32_t StackAvailable() {
-  char* sp = CallerStackPointer(__builtin_frame_address(0));
+  char* sp = CallerStackLevel(__builtin_frame_address(0));
   intptr_t available = sp - CurrentThreadInfo().stackLower - kPageSize;
   return available > 0 ? static_cast<uint32_t>(available) & ~3u : 0;
 }

@@ -13,10 +13,10 @@
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
-#include "lifecycle/program_entry.h"
 #include "platform/division_fixup.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
+#include "exceptions/termination.h"
 
 namespace rt {
 
@@ -145,8 +145,6 @@ class MessageLine {
   uint8_t bytes_[96];
   uint32_t used_ = 0;
 };
-
-constexpr uint32_t kNamePrefixLength = 5;  // "Excep"
 
 [[noreturn]] void EndAfterStackExhaustion() { Halt(-1); }
 

@@ -12,8 +12,4 @@ extern UnwindHookProcedure UnwindHook;
 
 void SetUnwindHook(UnwindHookProcedure hook);
 
-// Ends a pending statement diversion and calls UnwindHook with
-// [lowest, highest).
-void UnwindStackRange(void* lowest, void* highest);
-
 }  // namespace rt

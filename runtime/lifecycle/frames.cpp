@@ -18,8 +18,14 @@ uint32_t StringCheckFlags() {
   return 0;
 }
 
-CodeAddress CompiledCallSite(void* ownMachineFrame) {
-  auto** fp = static_cast<void**>(ownMachineFrame);
+ProcedureFrame* FrameCalledBy(const ProcedureFrame* caller) {
+  ProcedureFrame* frame = currentFrame;
+  while (frame != nullptr && frame->link != caller) frame = frame->link;
+  return frame;
+}
+
+CodeAddress CompiledCallSite(void* entryFrame) {
+  auto** fp = static_cast<void**>(entryFrame);
   CodeAddress fallback = fp[1];
   ProcedureFrame* compiled = currentFrame;
   while (compiled != nullptr && !(compiled->marker & kMarkerCompiled)) compiled = compiled->link;

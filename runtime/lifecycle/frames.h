@@ -82,14 +82,19 @@ extern __thread ProcedureFrame* currentFrame;
 // The frame whose link is null: the outermost frame built by start-up.
 ProcedureFrame* OutermostFrame();
 
+// The activation of the current chain whose link is `caller`: the
+// outermost frame that a transfer to `caller` leaves.  Null when `caller`
+// does not enclose the current frame.
+ProcedureFrame* FrameCalledBy(const ProcedureFrame* caller);
+
 // The check options (kMarkerStringOverflowCheck, kMarkerSubstringCheck) of
 // the nearest compiled frame.
 uint32_t StringCheckFlags();
 
 // The return address into the nearest compiled procedure of the call that
-// led to the routine whose machine frame is `ownMachineFrame`: found on the
+// led to the routine whose machine frame is `entryFrame`: found on the
 // machine frame-pointer chain.  Falls back to that routine's own return
 // address.
-CodeAddress CompiledCallSite(void* ownMachineFrame);
+CodeAddress CompiledCallSite(void* entryFrame);
 
 }  // namespace rt

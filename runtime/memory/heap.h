@@ -30,7 +30,8 @@ constexpr uint32_t NormalizeExactHeapSize(uint32_t size) {
   return size > static_cast<uint32_t>(kHeapLargestBlock) ? 0 : NormalizeHeapSize(static_cast<int32_t>(size));
 }
 
-// Creates the first arena (start-up step 10); a heap that exists is kept.
+// Creates the first arena (start-up, once the exception handler is
+// installed); a heap that exists is kept.
 void HeapInit();
 
 // Hands out a block of `size` bytes, set to zero when bit 0 of `clear` is

@@ -9,7 +9,7 @@
 #include "memory/heap_arena.h"
 #include "memory/heap_lock.h"
 #include "memory/heap_poison.h"
-#include "memory/heap_raise.h"
+#include "exceptions/raise.h"
 
 namespace rt {
 
@@ -73,7 +73,7 @@ void* Fail(void** variable) {
 
 void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) {
   if (!heapLockHook()) {
-    RaiseHeapError(ExcepThreads, 0, entryFrame);
+    RaiseAtCaller(ExcepThreads, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
     return Fail(variable);
   }
   HeapArena* arena = heapFirstArena;
@@ -91,7 +91,7 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
   }
   if (arena == nullptr) {
     heapUnlockHook();
-    RaiseHeapError(ExcepAllocationFailure, 0, entryFrame);
+    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
     return Fail(variable);
   }
   ShowHeapBlock(arena, block, size);
@@ -107,7 +107,7 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
 void* HeapAllocate(int32_t size, uint8_t clear, void** variable) {
   uint32_t normalized = NormalizeHeapSize(size);
   if (normalized == 0) {
-    RaiseHeapError(ExcepAllocationFailure, 0, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
     return Fail(variable);
   }
   return Allocate(normalized, clear, variable, __builtin_frame_address(0));
@@ -117,7 +117,7 @@ void* HeapAllocateExact(uint32_t size, uint8_t clear, void** variable) {
   // A size that no arena can hold would only create arena after arena.
   uint32_t normalized = NormalizeExactHeapSize(size);
   if (normalized == 0) {
-    RaiseHeapError(ExcepAllocationFailure, 0, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
     return Fail(variable);
   }
   return Allocate(normalized, clear, variable, __builtin_frame_address(0));

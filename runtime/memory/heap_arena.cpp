@@ -8,7 +8,7 @@
 #include "memory/heap.h"
 #include "memory/heap_lock.h"
 #include "memory/heap_poison.h"
-#include "memory/heap_raise.h"
+#include "exceptions/raise.h"
 #include "platform/os_services.h"
 
 namespace rt {
@@ -86,7 +86,7 @@ void HeapInit() {
   // The heap only grows: once it exists, start-up keeps it.
   if (heapFirstArena != nullptr) return;
   ResetHeapHooks();
-  if (AddArena() == nullptr) RaiseHeapError(ExcepAllocationFailure, 0, __builtin_frame_address(0));
+  if (AddArena() == nullptr) RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
 }
 
 }  // namespace rt

@@ -4,7 +4,7 @@
 #include "exceptions/exception_codes.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
-#include "memory/heap_raise.h"
+#include "exceptions/raise.h"
 
 namespace rt {
 
@@ -27,14 +27,14 @@ bool InFreeBlock(const HeapArena* arena, uint32_t offset) {
 }  // namespace
 
 void CheckHeapPointer(const void* address) {
-  if (ArenaHolding(address) == nullptr) RaiseHeapError(ExcepPointer, 1, __builtin_frame_address(0));
+  if (ArenaHolding(address) == nullptr) RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 1), 0, __builtin_frame_address(0));
 }
 
 void CheckLiveHeapPointer(const void* address) {
   const HeapArena* arena = ArenaHolding(address);
   if (arena == nullptr ||
       InFreeBlock(arena, static_cast<uint32_t>(static_cast<const char*>(address) - ArenaBase(arena))))
-    RaiseHeapError(ExcepPointer, 1, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 1), 0, __builtin_frame_address(0));
 }
 
 bool InHeapUsedPart(const void* address, uint32_t bytes) {

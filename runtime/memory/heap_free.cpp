@@ -7,7 +7,7 @@
 #include "memory/heap_arena.h"
 #include "memory/heap_lock.h"
 #include "memory/heap_poison.h"
-#include "memory/heap_raise.h"
+#include "exceptions/raise.h"
 
 namespace rt {
 
@@ -54,7 +54,7 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
 
 void Release(void* block, uint32_t size, void* entryFrame) {
   if (!heapLockHook()) {
-    RaiseHeapError(ExcepThreads, 0, entryFrame);
+    RaiseAtCaller(ExcepThreads, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
     return;
   }
   // A size of 0 is one too large for any block.
@@ -62,7 +62,7 @@ void Release(void* block, uint32_t size, void* entryFrame) {
   bool released = arena != nullptr && size != 0 &&
                   ReleaseIn(arena, static_cast<uint32_t>(static_cast<char*>(block) - ArenaBase(arena)), size);
   heapUnlockHook();
-  if (!released) RaiseHeapError(ExcepPointer, 0, entryFrame);
+  if (!released) RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void Release(void* block, uint32_t size, void* entryFrame) {
 void HeapFree(void* block, int32_t size) {
   uint32_t normalized = NormalizeHeapSize(size);
   if (normalized == 0) {
-    RaiseHeapError(ExcepPointer, 0, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
     return;
   }
   Release(block, normalized, __builtin_frame_address(0));

@@ -1,15 +1,12 @@
 // File and handle services on POSIX file descriptors.
 
 #include <errno.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/failure_seam.h"
-#include "platform/stack_margin.h"
-#include "platform/os_exceptions.h"
 #include "platform/os_services.h"
-#include "platform/process.h"
+#include "platform/stack_margin.h"
 
 namespace rt {
 
@@ -81,18 +78,5 @@ ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
   return NO_ERROR;
 }
 
-void PrepareProcess() {
-  // A write to a closed pipe, or past the file-size limit, is a failed
-  // write, not the end of the process.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  InstallFaultSignals();
-}
-
 }  // namespace rt
 
-namespace rt {
-
-void ExitProcess(int32_t code) { _exit(code & 0xFF); }
-
-}  // namespace rt

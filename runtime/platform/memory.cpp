@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/stack_margin.h"
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
+#include "platform/stack_margin.h"
 
 namespace rt {
 
@@ -182,19 +182,22 @@ void MoveGuardBelow(void* page) {
   SetBit(r->guard, below);
 }
 
-void CommitThroughGuard(const void* low, const void* high, const void* floor) {
-  auto page = reinterpret_cast<uintptr_t>(high) & ~uintptr_t{kPageSize - 1};
+bool CommitThroughGuard(const void* low, const void* high, const void* line) {
   auto lowest = reinterpret_cast<uintptr_t>(low);
-  for (;; page -= kPageSize) {
-    PageState state = QueryPage(reinterpret_cast<void*>(page));
-    if (state == PageState::Guard) {
-      if (page < reinterpret_cast<uintptr_t>(floor)) return;
-      ReleaseGuardPage(reinterpret_cast<void*>(page));
-      MoveGuardBelow(reinterpret_cast<void*>(page));
-    } else if (state != PageState::Committed) {
-      return;
+  auto last = reinterpret_cast<uintptr_t>(line);
+  for (auto page = (reinterpret_cast<uintptr_t>(high) - 1) & ~uintptr_t{kPageSize - 1};; page -= kPageSize) {
+    auto* at = reinterpret_cast<void*>(page);
+    switch (QueryPage(at)) {
+      case PageState::Committed:
+        break;
+      case PageState::Guard:
+        if (page <= last || !ReleaseGuardPage(at)) return false;
+        MoveGuardBelow(at);
+        break;
+      default:
+        return false;
     }
-    if (page <= lowest) return;
+    if (page <= lowest) return true;
   }
 }
 

@@ -24,9 +24,11 @@ bool RestoreGuardPage(void* page);
 // reserved (the growth of a stack through its guard page).
 void MoveGuardBelow(void* page);
 
-// Grows a region through its guard pages, as touching the pages from `high`
-// down to `low` in order would, without faults; stops at the first page that
-// is neither committed nor a guard page, and at a guard page below `floor`.
-void CommitThroughGuard(const void* low, const void* high, const void* floor);
+// The one walker of a stack's guard pages: grows the stack through them until
+// [low, high) is committed, as touching its pages from the top down would,
+// without faults.  Never takes `line` or a page below it.  False when the
+// growth stops short: at the line, at a page that is neither committed nor a
+// guard page, or at a guard page that cannot be released.
+bool CommitThroughGuard(const void* low, const void* high, const void* line);
 
 }  // namespace rt

@@ -27,38 +27,19 @@ constexpr uintptr_t kHandOverGap = 152;
 constexpr uintptr_t kResumeFrameBytes = 16 + 8 + 8 + 8 + 15 * 8 + 63;
 // The least room below the resume frame in which signalling is worth trying.
 constexpr uintptr_t kSignallingRoom = 1024;
-// x87, SSE, AVX and the AVX-512 components.
+// x87, SSE, AVX and the AVX-512 components, and the size of their XSAVE
+// area when all are present (the last, Hi16_ZMM, ends at 2688).
 constexpr uint64_t kSavedComponents = 0xE7;
+constexpr uintptr_t kLargestSavedState = 2688;
+static_assert(kResumeFrameBytes + kLargestSavedState + kSignallingRoom <= kPageSize,
+              "one page holds the resume code's frame and the room to signal");
 constexpr uint32_t kOsXsaveBit = 1u << 27;
-
-char* PageOf(const void* address) {
-  return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~(kPage - 1));
-}
 
 char* AlignDown16(char* address) {
   return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~uintptr_t{15});
 }
 
 uintptr_t ResumeNeeds() { return kResumeFrameBytes + rt_resume_xsave_size + kSignallingRoom; }
-
-// Grows the thread's stack through its guard pages until [low, high) is
-// committed, as touching it in order would; false when that would take the
-// line or a page that the stack cannot grow into.
-bool GrowStackDownTo(char* low, char* high, char* line) {
-  for (char* page = PageOf(high - 1);; page -= kPage) {
-    switch (QueryPage(page)) {
-      case PageState::Committed:
-        break;
-      case PageState::Guard:
-        if (page <= line || !ReleaseGuardPage(page)) return false;
-        MoveGuardBelow(page);
-        break;
-      default:
-        return false;
-    }
-    if (page <= low) return true;
-  }
-}
 
 // Written without instrumentation: the block lies in stack memory below the
 // interrupted stack pointer, which no frame owns.
@@ -88,7 +69,7 @@ char* OnRuntimeStackBelow(char* interrupted, char* block, bool overflow) {
 char* OnThreadStackBelow(char* interrupted, char* block, bool overflow) {
   char* line = StackLine();
   uintptr_t needs = ResumeNeeds();
-  if (!overflow && block >= line + kPage + needs && GrowStackDownTo(block - needs, interrupted, line))
+  if (!overflow && block >= line + kPage + needs && CommitThroughGuard(block - needs, interrupted, line))
     return block;
   return EnterRuntimeStackFrom(interrupted);
 }

@@ -9,8 +9,6 @@ namespace {
 
 constexpr uintptr_t kPage = kPageSize;
 constexpr uint32_t kRuntimeStackBytes = kRuntimeStackPages * kPageSize;
-constexpr uint32_t kGuardCommit = PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_GUARD;
-static_assert(kRuntimeReservePages + 3 < kRuntimeStackPages);
 
 }  // namespace
 
@@ -20,14 +18,14 @@ ApiRet ReserveRuntimeStack() {
   void* base = nullptr;
   if (ApiRet rc = DosAllocMem(&base, kRuntimeStackBytes, PAG_READ | PAG_WRITE); rc != NO_ERROR) return rc;
   char* lower = static_cast<char*>(base);
-  char* line = lower + (1 + kRuntimeReservePages) * kPage;
+  char* line = lower + kRuntimeLinePage * kPage;
   char* upper = lower + kRuntimeStackBytes;
-  if (ApiRet rc = DosSetMem(lower + kPage, kRuntimeReservePages * kPageSize, PAG_COMMIT | PAG_DEFAULT);
+  if (ApiRet rc = DosSetMem(lower + kRuntimeReservePage * kPage, kRuntimeReservePages * kPageSize,
+                            kCommitWithRegionAccess);
       rc != NO_ERROR)
     return rc;
-  if (ApiRet rc = DosSetMem(line, kPageSize, kGuardCommit); rc != NO_ERROR) return rc;
-  if (ApiRet rc =
-          DosSetMem(line + kPage, static_cast<uint32_t>(upper - line - kPage), PAG_COMMIT | PAG_DEFAULT);
+  if (ApiRet rc = DosSetMem(line, kPageSize, kCommitAsGuard); rc != NO_ERROR) return rc;
+  if (ApiRet rc = DosSetMem(line + kPage, kRuntimeSignallingPages * kPageSize, kCommitWithRegionAccess);
       rc != NO_ERROR)
     return rc;
   info.runtimeStackLower = lower;
@@ -39,8 +37,8 @@ bool CurrentRuntimeStack(RuntimeStack* stack) {
   const ThreadInfo& info = CurrentThreadInfo();
   if (info.runtimeStackLower == nullptr) return false;
   stack->lower = info.runtimeStackLower;
-  stack->reserveBottom = info.runtimeStackLower + kPage;
-  stack->line = stack->reserveBottom + kRuntimeReservePages * kPage;
+  stack->reserveBottom = info.runtimeStackLower + kRuntimeReservePage * kPage;
+  stack->line = info.runtimeStackLower + kRuntimeLinePage * kPage;
   stack->upper = info.runtimeStackUpper;
   return true;
 }

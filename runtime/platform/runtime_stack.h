@@ -3,12 +3,10 @@
 // It is reserved once, at start-up, outside the thread's 64 KB region, so the
 // room for reporting an overflow does not come out of the program's share.
 //
-// From its lower end up:
-//   - a stop page, never committed;
-//   - the reserve, kRuntimeReservePages pages, on which the exhaustion of
-//     this stack itself is signalled (a nested exception);
-//   - its line, a guard page: touching it is that exhaustion;
-//   - the pages on which signalling starts, from the top down.
+// Its pages are laid out in stack_geometry.h: a stop page, the reserve on
+// which the exhaustion of this stack itself is signalled (a nested
+// exception), its line, and the pages on which signalling starts from the
+// top down.
 //
 // The stack is in use only while an exception of the thread's stack is
 // signalled there: every way back to the thread's stack (the exception
@@ -18,18 +16,9 @@
 #include <cstdint>
 
 #include "platform/os_services.h"
-#include "platform/sanitizer_hooks.h"
+#include "platform/stack_geometry.h"
 
 namespace rt {
-
-#if defined(RT_ASAN)
-// Instrumented frames are larger.
-inline constexpr uint32_t kRuntimeStackPages = 48;
-inline constexpr uint32_t kRuntimeReservePages = 12;
-#else
-inline constexpr uint32_t kRuntimeStackPages = 24;
-inline constexpr uint32_t kRuntimeReservePages = 6;
-#endif
 
 struct RuntimeStack {
   char* lower;          // the stop page

@@ -7,7 +7,7 @@ namespace rt {
 char* StackLine() {
   const ThreadInfo& info = CurrentThreadInfo();
   if (info.stackLower == nullptr) return nullptr;
-  return info.stackLower + kStackFloorPages * kPageSize;
+  return info.stackLower + kStackLinePage * kPageSize;
 }
 
 bool OnThreadStack(const void* address) {

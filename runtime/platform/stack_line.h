@@ -1,13 +1,10 @@
 // The line of the thread's stack: the last page the stack may grow into.
 //
-// The thread's stack region, from its lower end up:
-//   - the lowest page (committed at start-up) and a stop page that is never
-//     committed, so that nothing ever runs below the region;
-//   - the line.  The stack grows down to it through its guard page; touching
-//     it as the guard page is the stack overflow, which is signalled on the
-//     runtime's stack (runtime_stack.h) while the line stays a guard page, so
-//     that it catches the next overflow too;
-//   - the pages the stack grows through, and the top page.
+// The line lies right above the floor of the thread's stack region
+// (stack_geometry.h).  The stack grows down to it through its guard page;
+// touching it as the guard page is the stack overflow, which is signalled on
+// the runtime's stack (runtime_stack.h) while the line stays a guard page, so
+// that it catches the next overflow too.
 //
 // A continued overflow releases the line: the program goes on into it.  The
 // line is armed again as soon as the stack is seen above it: at a service
@@ -19,12 +16,10 @@
 #include <cstdint>
 
 #include "platform/os_services.h"
+#include "platform/stack_geometry.h"
 #include "platform/thread_info.h"
 
 namespace rt {
-
-inline constexpr uint32_t kStackFloorPages = 2;  // the lowest page and the stop page
-inline constexpr uintptr_t kRedZone = 128;       // below the stack pointer, the leaf code's
 
 // The line of the thread's stack; null when the thread has no recorded stack.
 char* StackLine();

@@ -3,9 +3,7 @@
 #include <cstddef>
 
 #include "platform/jump.h"
-#include "platform/runtime_stack.h"
 #include "platform/sanitizer_hooks.h"
-#include "platform/stack_line.h"
 
 namespace rt {
 
@@ -25,20 +23,6 @@ void RunSwitched(void* raw) {
   SanitizerStartSwitch(nullptr, call->callerBottom, call->callerSize);
 }
 
-struct PendingJump {
-  const JumpBuffer* point;
-  int64_t value;
-};
-
-// On the runtime stack, for a jump out of the released line: the line can
-// be armed only once no frame runs in it.  Nothing here is instrumented, so
-// nothing is left marked on the runtime stack by a frame that never returns.
-[[noreturn, gnu::no_sanitize_address]] void RearmThenJump(void* raw) {
-  PendingJump jump = *static_cast<PendingJump*>(raw);  // it lies in the line
-  RearmStackLineAbove(reinterpret_cast<const char*>(jump.point->rsp) - kRedZone);
-  rt_jump_to_point(jump.point, jump.value);
-}
-
 }  // namespace
 
 void RunOnStack(void* lower, void* upper, void* top, void (*fn)(void*), void* arg) {
@@ -48,24 +32,6 @@ void RunOnStack(void* lower, void* upper, void* top, void (*fn)(void*), void* ar
                        static_cast<size_t>(static_cast<char*>(upper) - static_cast<char*>(lower)));
   rt_call_on_stack(top, RunSwitched, &call);
   SanitizerFinishSwitch(fakeStack, nullptr, nullptr);
-}
-
-void JumpToPoint(const JumpBuffer& point, int64_t value) {
-  SanitizerNoReturn();
-  char* sp = CurrentStackPointer();
-  auto* target = reinterpret_cast<const char*>(point.rsp);
-  if (OnRuntimeStack(sp) && !OnRuntimeStack(target)) AnnounceReturnToThreadStack(target);
-  if (StackLineReleased() && target - kRedZone >= StackLine() + kPageSize) {
-    RuntimeStack runtime;
-    if (!OnThreadStack(sp) || sp >= StackLine() + 2 * kPageSize) {
-      // The re-arming's own frames lie above the line.
-      RearmStackLineAbove(target - kRedZone);
-    } else if (CurrentRuntimeStack(&runtime)) {
-      PendingJump jump{&point, value};
-      rt_call_on_stack(runtime.upper - 16, RearmThenJump, &jump);
-    }
-  }
-  rt_jump_to_point(&point, value);
 }
 
 }  // namespace rt

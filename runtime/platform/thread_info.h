@@ -42,4 +42,11 @@ inline void SetStackBounds(void* lower, void* upper) {
   return sp;
 }
 
+// The stack pointer of the caller of the routine whose machine frame is
+// `machineFrame`, as it was at the call: just above the saved frame pointer
+// and the return address.
+[[gnu::always_inline]] inline char* CallerStackLevel(const void* machineFrame) {
+  return const_cast<char*>(static_cast<const char*>(machineFrame)) + 16;
+}
+
 }  // namespace rt

@@ -34,12 +34,11 @@ void NewString(void** variable, uint16_t capacity, uint8_t flags) {
 }
 
 void NewHeapString(uint8_t** variable, int32_t capacity, uint8_t flags) {
-  CodeAddress where = CompiledCallSite(__builtin_frame_address(0));
   if (capacity <= 0) {
-    RaiseAt(ExcepActualDiscriminant, QualifierWord(ExcepStringSizeError, 0), 0, where);
+    RaiseAtCaller(ExcepActualDiscriminant, QualifierWord(ExcepStringSizeError, 0), 0, __builtin_frame_address(0));
     capacity = kRepairedHeapStringCapacity;
   } else if (capacity > kMaxHeapStringCapacity) {
-    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), 0, where);
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), 0, __builtin_frame_address(0));
     capacity = kRepairedHeapStringCapacity;
   }
   auto k = static_cast<uint32_t>(capacity);
@@ -60,8 +59,7 @@ void DisposeHeapString(uint8_t* first) {
   auto at = reinterpret_cast<uintptr_t>(first);
   auto* descriptor = reinterpret_cast<uint8_t*>(at - 4);
   if (first == nullptr || !InHeapUsedPart(descriptor, 4)) {
-    RaiseAt(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0,
-            CompiledCallSite(__builtin_frame_address(0)));
+    RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
     return;
   }
   HeapFreeExact(descriptor, 4 + DescriptorArea(PeekHeapWord(descriptor)));

@@ -2,7 +2,7 @@
 
 #include "exceptions/raise.h"
 #include "strings/string_layouts.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
 
@@ -10,29 +10,23 @@ namespace {
 
 constexpr uint32_t kZeroGroup = 4;
 
-// `routineFrame` is the machine frame of the entry that compiled code called:
+// `entryFrame` is the machine frame of the entry that compiled code called:
 // the exception position is found from it when needed.
-void PushCharsAt(const void* characters, uint32_t length, void* routineFrame) {
+void PushCharsAt(const void* characters, uint32_t length, void* entryFrame) {
   if (length > kMaxDescriptorCount) {
-    RaiseAt(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length),
-            CompiledCallSite(routineFrame));
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(length),
+                  entryFrame);
     length = kMaxDescriptorCount;
   }
   // The area: (L + 1) rounded down to a multiple of 4, then one group of
   // zero bytes, which holds the two bytes after the characters.
   uint32_t rest = (length + 1) & ~3u;
-  uint8_t* at = ReserveTempBytesFor(4 + rest + kZeroGroup, routineFrame);
+  uint8_t* at = ReserveTempBytesFor(4 + rest + kZeroGroup, entryFrame);
   uint8_t* area = at + 4;
   __builtin_memset(area + rest, 0, kZeroGroup);
   StoreDescriptor(at, length | (rest + kZeroGroup) << 16);
   __builtin_memmove(area, characters, length);
   if (length > 0) area[length] = 0;
-}
-
-uint32_t ReleaseTop() {
-  uint32_t descriptor = LoadDescriptor(tempStack.top);
-  ReleaseTempBytes(4 + DescriptorArea(descriptor));
-  return descriptor;
 }
 
 }  // namespace
@@ -45,11 +39,11 @@ void PushShortString(const uint8_t* shortString) {
   PushCharsAt(shortString + 1, shortString[0], __builtin_frame_address(0));
 }
 
-uint32_t DropTemp() { return DescriptorCount(ReleaseTop()); }
+uint32_t DropTemp() { return ReleaseTopTemp(); }
 
 uint8_t PopToChar() {
-  uint8_t first = tempStack.top[4];
-  return DescriptorCount(ReleaseTop()) == 0 ? kBlank : first;
+  uint8_t first = TopTemp().Characters()[0];
+  return ReleaseTopTemp() == 0 ? kBlank : first;
 }
 
 }  // namespace rt

@@ -25,8 +25,7 @@ Substring SubstringBounds(const void* characters, uint32_t length, int32_t first
     start = 0;
   }
   if (clamped && (StringCheckFlags() & kMarkerSubstringCheck))
-    RaiseAt(ExcepSubstring, QualifierWord(ExcepNoQualifier, 0), 0,
-            CompiledCallSite(__builtin_frame_address(0)));
+    RaiseAtCaller(ExcepSubstring, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
   return {static_cast<const uint8_t*>(characters) + start, static_cast<uint32_t>(count)};
 }
 

@@ -4,9 +4,9 @@
 
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
-#include "lifecycle/program_entry.h"
 #include "output/write_statements.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/compiled_temps.h"
 #include "strings/string_layouts.h"
 #include "strings/string_store.h"

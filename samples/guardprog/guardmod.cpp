@@ -5,9 +5,9 @@
 
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
+#include "lifecycle/startup/modules.h"
 
 #ifndef GUARDMOD_OWN_VERSION
 #define GUARDMOD_OWN_VERSION guardmod::kInterfaceVersion

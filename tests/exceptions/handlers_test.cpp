@@ -3,6 +3,8 @@
 #include "exceptions/handlers.h"
 #include "exceptions/raise.h"
 #include "exceptions/unwind_hook.h"
+#include "strings/temp_stack.h"
+#include "platform/thread_info.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -142,10 +144,12 @@ void RecordUnwind(uint32_t length, void* lowest) {
 }
 
 char* innerLocal;
+void* innerMachineFrame;
 RT_PROCEDURE void InnerWithLocal(rt::TempMark* tempAtRaise) {
   RT_ENTER(frame, rt::kStandardMarker);
   volatile char local = 0;
   innerLocal = const_cast<char*>(&local);
+  innerMachineFrame = frame.machineFrame;
   rt::ReserveTempBytes(64, nullptr);  // a temporary that the transfer discards
   *tempAtRaise = rt::RecordTempPosition();
   Raise(rt::ExcepUser);
@@ -166,11 +170,11 @@ TEST(Handlers, TransferRestoresTheHandlerFrameAndReportsTheDiscardedStack) {
     EXPECT_EQ(rt::CurrentThreadBlock()->nesting, nestingBefore);
     EXPECT_NE(tempAtRaise, c.tempInBody);
     EXPECT_EQ(c.tempInBody, tempBefore);
-    // The discarded range holds the inner procedure's locals and ends below
-    // the handler's frame.
+    // The discarded range holds the inner procedure's locals and ends where
+    // the handler's frame called it.
     auto* lowest = static_cast<char*>(unwoundLowest);
     EXPECT_LT(lowest, innerLocal);
-    EXPECT_GT(lowest + unwoundLength, innerLocal);
+    EXPECT_EQ(lowest + unwoundLength, rt::CallerStackLevel(innerMachineFrame));
     EXPECT_LE(lowest + unwoundLength, static_cast<char*>(handlerFrame->machineFrame));
     rt::SetUnwindHook([](uint32_t, void*) {});
   });

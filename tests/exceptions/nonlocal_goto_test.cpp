@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "exceptions/nonlocal_goto.h"
+#include "exceptions/raise.h"
 #include "exceptions/unwind_hook.h"
+#include "strings/temp_stack.h"
+#include "platform/thread_info.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -9,18 +12,22 @@ namespace {
 
 uint32_t unwoundLength;
 char* unwoundLowest;
+char* hookFrame;
 void RecordUnwind(uint32_t length, void* lowest) {
   unwoundLength = length;
   unwoundLowest = static_cast<char*>(lowest);
+  hookFrame = static_cast<char*>(__builtin_frame_address(0));
 }
 
 char* deepLocal;
+void* outermostDeepFrame;  // the machine frame of the outermost Deep
 bool arrivedInOwnFrame;
 rt::ProcedureFrame* linkAtLabel;
 
 RT_PROCEDURE void Deep(int depth, rt::ProcedureFrame* target, const rt::JumpLabel* label) {
   RT_ENTER(frame, rt::kStandardMarker);
   volatile char local = 1;
+  if (outermostDeepFrame == nullptr) outermostDeepFrame = frame.machineFrame;
   if (depth > 0) Deep(depth - 1, target, label);
   if (depth == 0) {
     deepLocal = const_cast<char*>(&local);
@@ -48,14 +55,52 @@ RT_PROCEDURE int WithLabel(int depth) {
 TEST(NonLocalGoto, HandsTheDiscardedRangeToTheHook) {
   test::OnProgramStack([] {
     rt::SetUnwindHook(RecordUnwind);
+    outermostDeepFrame = nullptr;
     rt::TempMark before = rt::RecordTempPosition();
     ASSERT_EQ(WithLabel(3), 1);
     EXPECT_EQ(rt::RecordTempPosition(), before);
+    // From the stack pointer of the transfer (only the hook's own frame lies
+    // below it) to where the label's frame called the outermost Deep.
+    EXPECT_GE(unwoundLowest, rt::CallerStackLevel(hookFrame));
     EXPECT_LT(unwoundLowest, deepLocal);
-    EXPECT_GT(unwoundLowest + unwoundLength, deepLocal);
+    EXPECT_EQ(unwoundLowest + unwoundLength, rt::CallerStackLevel(outermostDeepFrame));
     EXPECT_TRUE(arrivedInOwnFrame);
     EXPECT_EQ(linkAtLabel, test::TestOutermostFrame());
     EXPECT_EQ(rt::currentFrame, test::TestOutermostFrame());
+  });
+}
+
+// A jump out of a handler body ends the exception that the body handles.
+rt::JumpLabel outsideLabel;
+int32_t nestingInBody;
+RT_PROCEDURE void JumpFromHandlerBody(rt::ProcedureFrame* target) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::HandlerRecord handler;
+  if (RT_PUSH_HANDLER(frame, handler, test::TakeEverything)) {
+    nestingInBody = rt::CurrentThreadBlock()->nesting;
+    rt::NonLocalGoto(target, &outsideLabel);
+  }
+  rt::RaiseAt(rt::ExcepUser, rt::QualifierWord(rt::ExcepNoQualifier, 0), 0, __builtin_return_address(0));
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE int LabelOutsideTheHandler() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  int arrived = 0;
+  if (RT_MARK_LABEL(outsideLabel))
+    arrived = 1;
+  else
+    JumpFromHandlerBody(&frame);
+  RT_LEAVE(frame);
+  return arrived;
+}
+
+TEST(NonLocalGoto, RestoresTheNestingCountOfTheLabel) {
+  test::OnProgramStack([] {
+    int32_t before = rt::CurrentThreadBlock()->nesting;
+    ASSERT_EQ(LabelOutsideTheHandler(), 1);
+    EXPECT_EQ(nestingInBody, before + 1);
+    EXPECT_EQ(rt::CurrentThreadBlock()->nesting, before);
   });
 }
 

@@ -5,7 +5,7 @@
 
 #include "exceptions/raise.h"
 #include "lifecycle/frames.h"
-#include "strings/temp_stack.h"
+#include "faults/fault_support.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -87,26 +87,37 @@ TEST(Raise, StringOverflowOnlyWithTheCheckOn) {
   });
 }
 
-RT_PROCEDURE void RaisesFromRuntime(const void** site, rt::ProcedureFrame** frameOut) {
+// A runtime entry that raises at its compiled caller.
+[[gnu::noinline]] void RuntimeEntryThatRaises() {
+  rt::RaiseAtCaller(rt::ExcepOSFailure, rt::QualifierWord(0, 0), 0, __builtin_frame_address(0));
+  asm volatile("");  // keeps the raise from becoming a tail call
+}
+
+FAULT_PROCEDURE_SECTION(CallsARaisingEntry)
+IN_FAULT_SECTION(CallsARaisingEntry) RT_PROCEDURE void CallsARaisingEntry(rt::ProcedureFrame** frameOut) {
   RT_ENTER(frame, rt::kStandardMarker);
   *frameOut = &frame;
-  rt::RaiseFromRuntime(rt::ExcepOSFailure, rt::QualifierWord(0, 0));
-  *site = __builtin_return_address(0);  // keeps the call from being the last one
+  RuntimeEntryThatRaises();
+  asm volatile("");
   RT_LEAVE(frame);
 }
 
-TEST(Raise, FromRuntimeReportsTheCompiledCallerAndItsFrame) {
+TEST(Raise, AtCallerReportsTheCompiledCallerAndItsFrame) {
   test::OnProgramStack([] {
-    const void* site = nullptr;
     rt::ProcedureFrame* frame = nullptr;
-    test::Caught c = test::Protect([&] { RaisesFromRuntime(&site, &frame); });
+    test::Caught c = test::Protect([&] { CallsARaisingEntry(&frame); });
     ASSERT_TRUE(c.taken);
     EXPECT_EQ(c.frame, frame);
-    auto address = reinterpret_cast<uintptr_t>(c.address);
-    auto start = reinterpret_cast<uintptr_t>(&RaisesFromRuntime);
-    EXPECT_GT(address, start);
-    EXPECT_LT(address, start + 1024);
+    EXPECT_TRUE(KzfRange_CallsARaisingEntry().Contains(c.address));
   });
+}
+
+TEST(Raise, WithoutAnInstalledReportAnUnhandledExceptionEndsTheProgram) {
+  EXPECT_EXIT(test::OnProgramStack([] {
+                rt::SetUnhandledReport(nullptr);
+                rt::RaiseAt(rt::ExcepUser, rt::QualifierWord(0, 0), 0, nullptr);
+              }),
+              ::testing::ExitedWithCode(255), "");
 }
 
 TEST(Raise, CaseErrorAndUserException) {
@@ -124,38 +135,6 @@ TEST(Raise, CaseErrorAndUserException) {
     static const uint8_t empty[] = {0};
     c = test::Protect([] { rt::RaiseUserException(empty, 0); });
     EXPECT_EQ(c.text, "");
-  });
-}
-
-// Pushes a temporary with the message as compiled code does.
-void PushMessage(const char* text) {
-  uint32_t length = static_cast<uint32_t>(std::strlen(text));
-  uint32_t area = (length + 5) & ~3u;
-  uint8_t* at = rt::ReserveTempBytes(4 + area, nullptr);
-  uint32_t descriptor = length | (area << 16);
-  std::memcpy(at, &descriptor, 4);
-  std::memset(at + 4, 0, area);
-  std::memcpy(at + 4, text, length);
-}
-
-TEST(Raise, AssertionTakesItsMessageFromTheTemporaries) {
-  test::OnProgramStack([] {
-    rt::TempMark before = rt::RecordTempPosition();
-    PushMessage("base");  // below the message: must stay
-    rt::TempMark base = rt::RecordTempPosition();
-    PushMessage("holds");
-    EXPECT_FALSE(test::Protect([] { rt::CheckAssertion(true); }).taken);
-    EXPECT_EQ(rt::RecordTempPosition(), base);
-    // Taken by a handler, the temporaries are those of the handler's frame.
-    test::Caught c = test::Protect([] {
-      PushMessage("count is wrong");
-      rt::CheckAssertion(false);
-    });
-    EXPECT_EQ(c.code, rt::ExcepLocalExtension);
-    EXPECT_EQ(c.qualifier, rt::ExcepAssertion);
-    EXPECT_EQ(c.text, "count is wrong");
-    EXPECT_EQ(rt::RecordTempPosition(), base);
-    rt::RestoreTempPosition(before);
   });
 }
 

@@ -34,12 +34,12 @@
 #include "exceptions/raise.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
-#include "lifecycle/program_entry.h"
 #include "output/write_statements.h"
 #include "platform/memory_map.h"
 #include "platform/stack_line.h"
 #include "platform/thread_info.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

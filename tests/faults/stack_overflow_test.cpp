@@ -11,12 +11,12 @@
 #include "exceptions/exception_codes.h"
 #include "exceptions/unwind_hook.h"
 #include "fault_support.h"
-#include "lifecycle/program_entry.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/runtime_stack.h"
 #include "platform/stack_line.h"
 #include "platform/thread_info.h"
+#include "lifecycle/startup/program_entry.h"
 #include "support/catch.h"
 
 namespace {

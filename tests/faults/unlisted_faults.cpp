@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "lifecycle/frames.h"
-#include "lifecycle/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

@@ -51,7 +51,7 @@ TEST(StandardFiles, OutputIsOpenedOnceWithItsFields) {
     const rt::FileRecord& out = rt::standardOutput;
     EXPECT_EQ(out.kind, rt::kFileText);
     EXPECT_EQ(out.mode, rt::kModeWrite);
-    EXPECT_EQ(out.flags, rt::FlagStandard);
+    EXPECT_EQ(out.flags, rt::kFlagStandard);
     EXPECT_EQ(out.handle, 1);
     EXPECT_EQ(out.atEof, 1);
     EXPECT_EQ(out.endOfLine, 1);
@@ -74,7 +74,7 @@ TEST(StandardFiles, ATerminalIsACharacterDeviceAndNotRedirected) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     dup2(slave, 1);
     rt::OpenStandardOutputOnce();
-    EXPECT_EQ(rt::standardOutput.flags, rt::FlagStandard | rt::FlagCharDevice);
+    EXPECT_EQ(rt::standardOutput.flags, rt::kFlagStandard | rt::kFlagCharDevice);
     EXPECT_FALSE(rt::StandardFilesRedirected());
   });
 }
@@ -195,7 +195,7 @@ void ReleaseMarked(const std::string& path) {
   rt::NewHeapString(&name, static_cast<int32_t>(path.size()), 0);
   rt::StoreBoundedString(name, static_cast<uint32_t>(path.size()), path.data(), static_cast<uint32_t>(path.size()));
   record.name = name;
-  record.flags |= rt::FlagDeleteOnClose;
+  record.flags |= rt::kFlagDeleteOnClose;
   rt::ReleaseFile(&record);
   EXPECT_EQ(record.name, nullptr);
   EXPECT_EQ(record.flags, 0);
@@ -224,6 +224,13 @@ TEST(ReleaseFile, DeletesAMarkedFileByItsWholeName) {
     EXPECT_NE(access(longPath.c_str(), F_OK), 0);
     EXPECT_EQ(access(cutPath.c_str(), F_OK), 0);
     unlink(cutPath.c_str());
+
+    // The longest name copied whole on the stack: 254 characters.
+    std::string fullPath = sub + "/" + std::string(254 - sub.size() - 1, 'c');
+    ASSERT_EQ(fullPath.size(), 254u);
+    close(open(fullPath.c_str(), O_CREAT | O_WRONLY, 0600));
+    ReleaseMarked(fullPath);
+    EXPECT_NE(access(fullPath.c_str(), F_OK), 0);
 
     // A name with a NUL inside designates no file: the file named by the
     // part before the NUL must survive.

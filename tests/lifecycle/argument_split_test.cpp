@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/argument_table.h"
+#include "lifecycle/startup/argument_table.h"
 
 namespace {
 
@@ -65,6 +65,14 @@ TEST(Split, EntryAfterTheLastArgumentHoldsTheEnd) {
   rt::SplitArguments(&table, text.data(), 3);
   EXPECT_EQ(table.entries[3].start, text.data() + 3);
   EXPECT_EQ(table.entries[3].length, 0);
+}
+
+TEST(Split, OnlyTheGivenLengthIsRead) {
+  std::string text = "ab   cd";  // the length ends between the blanks
+  rt::ArgumentTable table{nullptr, 1, {}};
+  rt::SplitArguments(&table, text.data(), 4);
+  ASSERT_EQ(table.argumentCount, 2);
+  EXPECT_EQ(std::string(table.entries[1].start, table.entries[1].length), "ab");
 }
 
 TEST(Split, FifteenthEntryStartsAtTheRest) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/argument_table.h"
-#include "lifecycle/command_line.h"
+#include "lifecycle/startup/argument_table.h"
+#include "lifecycle/startup/command_line.h"
 #include "support/process.h"
 
 namespace {
@@ -93,6 +93,15 @@ TEST(CommandLine, AProgramIsNotRunWithArgumentsOtherThanItsOwn) {
   EXPECT_EQ(r.exitCode, 87);
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.error, "The arguments cannot be passed: joined by blanks they are longer than 255 characters\r\n");
+}
+
+TEST(CommandLine, WithoutArgumentsTheNameIsEmpty) {
+  char text[8];
+  std::memset(text, 'X', sizeof text);
+  rt::CommandLineResult result = rt::BuildCommandLine(0, nullptr, text, sizeof text);
+  EXPECT_EQ(result.fault, rt::CommandLineFault::None);
+  EXPECT_EQ(text[0], '\0');
+  EXPECT_EQ(text[1], '\0');
 }
 
 TEST(CommandLine, TooLongTextIsCutButKeepsBothTerminators) {

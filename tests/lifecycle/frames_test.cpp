@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lifecycle/frames.h"
+#include "faults/fault_support.h"
 #include "support/program_stack.h"
 
 namespace {
@@ -67,7 +68,8 @@ TEST(Frames, PrologueAndEpilogueKeepTheChain) {
   asm volatile("");  // keeps the call from becoming a tail call
 }
 
-RT_PROCEDURE void CallsTheRuntime() {
+FAULT_PROCEDURE_SECTION(CallsTheRuntime)
+IN_FAULT_SECTION(CallsTheRuntime) RT_PROCEDURE void CallsTheRuntime() {
   RT_ENTER(frame, rt::kStandardMarker);
   NestedRuntimeOperation();
   expectedSite = __builtin_return_address(0);  // unused; keeps a frame
@@ -78,11 +80,7 @@ RT_PROCEDURE void CallsTheRuntime() {
 TEST(Frames, CompiledCallSiteIsTheReturnAddressIntoCompiledCode) {
   test::OnProgramStack([&] {
     CallsTheRuntime();
-    // The site lies inside CallsTheRuntime.
-    auto site = reinterpret_cast<uintptr_t>(siteSeen);
-    auto start = reinterpret_cast<uintptr_t>(&CallsTheRuntime);
-    EXPECT_GT(site, start);
-    EXPECT_LT(site, start + 1024);
+    EXPECT_TRUE(KzfRange_CallsTheRuntime().Contains(siteSeen));
   });
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/modules.h"
 #include "memory/heap.h"
+#include "lifecycle/startup/modules.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -136,6 +136,21 @@ TEST(ModuleCheck, ModulesThatImportEachOtherAreCheckedOnce) {
     // main -> M -> N -> M -> N (repeats the call N made): stops there.
     EXPECT_EQ(checksOfM, 2);
     EXPECT_EQ(checksOfN, 2);
+  });
+}
+
+TEST(ModuleCheck, AChainLongerThanTheActiveChecksIsNotFollowed) {
+  static const uint8_t kName[] = {1, 'D'};
+  static const char importingCalls[300] = {};
+  test::OnProgramStack([] {
+    rt::CheckModuleInterfaces(nullptr);  // no active check
+    int followed = 0;
+    for (const char& call : importingCalls)
+      if (!rt::CheckModuleVersion(kName, 1, 1, &call)) ++followed;
+    EXPECT_EQ(followed, 256);
+    for (int i = 0; i < 300; ++i) rt::EndModuleCheck();
+    EXPECT_FALSE(rt::CheckModuleVersion(kName, 1, 1, &importingCalls[0]));  // none is active now
+    rt::EndModuleCheck();
   });
 }
 

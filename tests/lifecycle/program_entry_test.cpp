@@ -3,14 +3,14 @@
 #include <string>
 
 #include "exceptions/thread_block.h"
-#include "lifecycle/argument_table.h"
 #include "lifecycle/floating_point.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
-#include "lifecycle/program_entry.h"
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
 #include "platform/thread_info.h"
+#include "lifecycle/startup/argument_table.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 #include "support/process.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "files/file_list.h"
 #include "files/os_file_interface.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
-#include "lifecycle/program_entry.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
 

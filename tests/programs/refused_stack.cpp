@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "lifecycle/frames.h"
-#include "lifecycle/program_entry.h"
 #include "platform/failure_seam.h"
 #include "platform/os_services.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

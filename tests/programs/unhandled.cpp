@@ -18,10 +18,10 @@
 #include "exceptions/raise.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
 #include "lifecycle/position_records.h"
-#include "lifecycle/program_entry.h"
 #include "output/write_statements.h"
+#include "lifecycle/startup/modules.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace {
 

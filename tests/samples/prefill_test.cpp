@@ -3,8 +3,8 @@
 #include <string>
 
 #include "lifecycle/floating_point.h"
-#include "lifecycle/modules.h"
 #include "output/real_module.h"
+#include "lifecycle/startup/modules.h"
 #include "support/process.h"
 
 namespace {

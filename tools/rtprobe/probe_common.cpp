@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "lifecycle/program_entry.h"
 #include "probe_commands.h"
 #include "probe_output.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace probe {
 

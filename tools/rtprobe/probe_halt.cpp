@@ -5,8 +5,8 @@
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
 #include "output/write_statements.h"
-#include "lifecycle/program_entry.h"
 #include "probe_commands.h"
+#include "lifecycle/startup/program_entry.h"
 
 namespace probe {
 

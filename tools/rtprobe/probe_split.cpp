@@ -1,9 +1,9 @@
 // rtprobe split TEXT: prints `count N`, then `k LEN [TEXT]` for entries 1 to
 // N - 1 of the argument splitting of TEXT.
 
-#include "lifecycle/argument_table.h"
 #include "probe_commands.h"
 #include "probe_output.h"
+#include "lifecycle/startup/argument_table.h"
 
 namespace probe {
 

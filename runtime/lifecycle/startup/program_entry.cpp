@@ -7,28 +7,27 @@
 // program's stack, then the outermost frame unwinds the exception
 // registrations and returns the exit code.
 
-#include "lifecycle/program_entry.h"
+#include "lifecycle/startup/program_entry.h"
 
+#include "exceptions/raise.h"
+#include "exceptions/report/report.h"
 #include "exceptions/system_handler.h"
 #include "exceptions/thread_block.h"
-#include "lifecycle/argument_table.h"
-#include "lifecycle/command_line.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
-#include "lifecycle/modules.h"
 #include "memory/heap.h"
-#include "output/write_statements.h"
 #include "platform/jump.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
 #include "platform/runtime_stack.h"
+#include "platform/stack_geometry.h"
 #include "platform/stack_switch.h"
-#include "strings/temp_stack.h"
+#include "lifecycle/startup/argument_table.h"
+#include "lifecycle/startup/command_line.h"
+#include "lifecycle/startup/modules.h"
 
 namespace rt {
-
-int32_t ExitCode;
 
 namespace {
 
@@ -36,22 +35,22 @@ constexpr int32_t kMaxNameSearch = 256;
 constexpr int32_t kMaxNameLength = 255;
 constexpr uint32_t kStackGap = 8;  // between the stack and the ThreadBlock
 
-struct Termination {
+struct Program {
   const ProgramImage* image;
   ProcedureFrame* outermost;
-  JumpBuffer point;  // where Halt continues, on the program's stack
-  bool ready;
+  JumpBuffer end;  // where Halt continues, on the program's stack
 };
 
-Termination termination;
+Program program;
 
-// Steps 9 to 15, on the program's own stack.
+// On the program's own stack: from installing the exception handler to
+// closing the files.
 void RunProgram(void*) {
-  if (rt_capture_jump_point(&termination.point) == 0) {
-    termination.ready = true;
+  if (rt_capture_jump_point(&program.end) == 0) {
+    SetTerminationPoint(&program.end, program.outermost, CloseAllFiles);
     InstallExceptionHandler();
     HeapInit();
-    const ProgramImage& image = *termination.image;
+    const ProgramImage& image = *program.image;
     CheckModuleInterfaces(image.checkEntry);
     InitializeModules(image.initTable, image.initTableEnd);
     image.mainBody();
@@ -76,6 +75,7 @@ const char* ArgumentString(const char* commandLine) {
 }  // namespace
 
 int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
+  SetUnhandledReport(ReportException);
   ProcedureFrame outermost{};
   outermost.returnAddress = __builtin_return_address(0);
   outermost.handlerList = kEmptyHandlerList;
@@ -90,23 +90,27 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
   }
 
   void* base = nullptr;
-  if (ApiRet rc = DosAllocMem(&base, kProgramStackSize, kStackReserveFlags); rc != NO_ERROR) return static_cast<int32_t>(rc);
+  if (ApiRet rc = DosAllocMem(&base, kProgramStackSize, kProgramStackReserveFlags); rc != NO_ERROR)
+    return static_cast<int32_t>(rc);
   char* lower = static_cast<char*>(base);
   char* upper = lower + kProgramStackSize;
-  if (ApiRet rc = DosSetMem(lower, kPageSize, kCommitFlags); rc != NO_ERROR) return static_cast<int32_t>(rc);
-  if (ApiRet rc = DosSetMem(upper - kPageSize, kPageSize, kCommitFlags); rc != NO_ERROR)
+  if (ApiRet rc = DosSetMem(lower, kPageSize, kCommitWithRegionAccess); rc != NO_ERROR)
     return static_cast<int32_t>(rc);
-  if (ApiRet rc = DosSetMem(upper - 2 * kPageSize, kPageSize, kGuardFlags); rc != NO_ERROR)
+  if (ApiRet rc = DosSetMem(lower + kStackTopPage * kPageSize, kPageSize, kCommitWithRegionAccess); rc != NO_ERROR)
+    return static_cast<int32_t>(rc);
+  if (ApiRet rc = DosSetMem(lower + kInitialGuardPage * kPageSize, kPageSize, kCommitAsGuard); rc != NO_ERROR)
     return static_cast<int32_t>(rc);
   if (ApiRet rc = ReserveRuntimeStack(); rc != NO_ERROR) return static_cast<int32_t>(rc);
 
   SetStackBounds(lower, upper);
   PrepareProcess();
-  termination = Termination{&image, &outermost, {}, false};
+  program = Program{&image, &outermost, {}};
+  SetTerminationPoint(nullptr, nullptr, nullptr);
   char* top = upper - sizeof(ThreadBlock) - kStackGap;
   RunOnStack(lower, upper, top, RunProgram, nullptr);
 
-  // Step 16: every registered handler gets the unwind notification.
+  // Back on the process's stack: every registered handler gets the unwind
+  // notification.
   DosUnwindException(nullptr, nullptr, nullptr);
   currentFrame = nullptr;
   return ExitCode;
@@ -121,20 +125,6 @@ int32_t ProcessMain(int argc, char** argv, const ProgramImage& image) {
     return static_cast<int32_t>(ERROR_INVALID_PARAMETER);
   }
   return ProgramEntry(image, commandLine);
-}
-
-// The files are closed here, at the depth of the call: records in the frames
-// of procedures that are still active keep their memory until they are
-// closed.  Only then does the stack go back to the termination point.
-void Halt(int32_t code) {
-  ExitCode = code;
-  if (!termination.ready) ExitProcess(code);
-  EndDiversionOnExit(nullptr, nullptr);
-  currentFrame = termination.outermost;
-  RestoreTempPosition(nullptr);
-  CurrentThreadBlock()->nesting = 0;
-  CloseAllFiles();
-  JumpToPoint(termination.point, 1);
 }
 
 }  // namespace rt

@@ -1,7 +1,7 @@
-#include "lifecycle/command_line.h"
+#include "lifecycle/startup/command_line.h"
 
-#include "lifecycle/argument_table.h"
 #include "platform/os_services.h"
+#include "lifecycle/startup/argument_table.h"
 
 namespace rt {
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "lifecycle/modules.h"
+#include "exceptions/termination.h"
+#include "lifecycle/startup/modules.h"
 
 namespace rt {
 
@@ -17,15 +18,6 @@ struct ProgramImage {
   const ModuleInitHook* initTableEnd = nullptr;
 };
 
-// The value with which the process ends.
-extern int32_t ExitCode;
-
-// Geometry of the program's own stack.
-inline constexpr uint32_t kProgramStackSize = 0x10000;
-inline constexpr uint32_t kStackReserveFlags = 0x43;  // read, write, tiled
-inline constexpr uint32_t kCommitFlags = 0x410;       // commit with the region's access
-inline constexpr uint32_t kGuardFlags = 0x1B;         // commit as a guard page
-
 // The whole life of the program: splits the command line (the program name
 // and a NUL, then the argument string and a NUL), sets up the program's own
 // stack, runs start-up, the main body and termination, and returns the exit
@@ -38,11 +30,6 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine);
 // parameter) without running the program.  A program that reads its
 // arguments from argv itself passes argc 1.
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image);
-
-// Ends the program from any depth: stores the code, closes the open files
-// where it is called, then ends the process with the code from the
-// outermost frame.  Exit procedures do not run.
-[[noreturn]] void Halt(int32_t code);
 
 }  // namespace rt
 

@@ -1,4 +1,4 @@
-#include "lifecycle/argument_table.h"
+#include "lifecycle/startup/argument_table.h"
 
 namespace rt {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lifecycle/frames.h"
+#include "lifecycle/module_flags.h"
 
 namespace rt {
 
@@ -17,40 +18,29 @@ using ModuleCheckEntry = void (*)(uint32_t expectedVersion);
 
 using ExitProcedure = void (*)();
 
-// Bit 0 of a moduleInitFlag: the module is not yet initialised.
-inline constexpr uint32_t kModuleNotInitialized = 1;
-
-// Tests and clears bit 0 of a module's flag; true when it was set.
-[[gnu::always_inline]] inline bool TakeModuleInitFlag(uint32_t* flag) {
-  bool wasSet = (*flag & kModuleNotInitialized) != 0;
-  *flag &= ~kModuleNotInitialized;
-  return wasSet;
-}
-
-[[gnu::always_inline]] inline bool ModuleInitialized(const uint32_t* flag) {
-  return (*flag & kModuleNotInitialized) == 0;
-}
-
 // Called first by the check entry of an imported module, with its name (a
 // ShortString), its own version, the version the importer expects and the
 // check entry's return address (the importing call).  True when this call
 // repeats an active check call (modules that import each other): the check
 // entry then returns at once.  Otherwise the check entry calls the check
-// entries of its own imports and then EndModuleCheck.  A version other than
-// the expected one (neither being 0) raises ExcepInitialization /
-// ExcepIncorrectVersion with the module's name.
+// entries of its own imports and then EndModuleCheck.  A module whose own
+// version is 0 is not checked; any other own version that differs from the
+// expected one (0 included) raises ExcepInitialization /
+// ExcepIncorrectVersion with the module's name.  Beyond 256 active check
+// calls the chain is not followed: the call answers true as for a repeat.
 [[gnu::noinline]] bool CheckModuleVersion(const uint8_t* name, uint32_t ownVersion, uint32_t expectedVersion,
                                           CodeAddress importingCall);
 void EndModuleCheck();
 
-// Start-up step 11: the main module's check entry, with the chain of active
-// check calls empty.
+// Start-up, once the heap is set up: the main module's check entry, with the
+// chain of active check calls empty.
 void CheckModuleInterfaces(ModuleCheckEntry mainCheckEntry);
 
-// Start-up step 12: announces the table to a debugger (which may change its
-// start), then runs the hooks of [start, end) in passes until all have
-// initialised; ExcepInitialization / ExcepSupplyError (severity 1) when they
-// cannot, or when the table is malformed.
+// Start-up, once the interfaces are checked: announces the table to a
+// debugger (which may change its start), then runs the hooks of [start, end)
+// in passes until all have initialised; ExcepInitialization /
+// ExcepSupplyError (severity 1) when they cannot, or when the table is
+// malformed.
 [[gnu::noinline]] void InitializeModules(const ModuleInitHook* start, const ModuleInitHook* end);
 
 // Exit procedures run after the main body, the last registered first.

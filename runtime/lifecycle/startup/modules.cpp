@@ -1,4 +1,4 @@
-#include "lifecycle/modules.h"
+#include "lifecycle/startup/modules.h"
 
 #include <cstring>
 
