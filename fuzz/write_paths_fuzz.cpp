@@ -429,7 +429,7 @@ void CheckFile() {
   if (r.buffer != state->buffer.bytes || r.bufferSize != kBufferSize || r.kind != rt::kFileText ||
       r.mode != rt::kModeWrite || r.handle != kHandle || r.name != NameFirst())
     fuzz::Fail(WHERE "the record's fixed fields changed", AT);
-  uint16_t flags = m.charDevice ? rt::FlagCharDevice : 0;
+  uint16_t flags = m.charDevice ? rt::kFlagCharDevice : 0;
   if (r.flags != flags) fuzz::Fail(WHERE "flags %x, the model has %x", AT, r.flags, flags);
   if (r.endOfLine != m.endOfLine) fuzz::Fail(WHERE "endOfLine %d, the model has %d", AT, r.endOfLine, m.endOfLine);
   if (r.lastError != m.lastError) fuzz::Fail(WHERE "lastError %d, the model has %d", AT, r.lastError, m.lastError);
@@ -491,7 +491,7 @@ void CheckString() {
   uint32_t used = 0;
   if (m.active) {
     if (r.remaining < 0 || r.remaining > static_cast<int32_t>(m.capacity) || r.bufferSize != m.capacity ||
-        r.cursor != Area() + (m.capacity - static_cast<uint32_t>(r.remaining)) || r.flags != rt::FlagStringTarget ||
+        r.cursor != Area() + (m.capacity - static_cast<uint32_t>(r.remaining)) || r.flags != rt::kFlagStringTarget ||
         r.kind != 0 || r.mode != rt::kModeWrite || r.handle != -1)
       fuzz::Fail(WHERE "the string target has remaining %d of %u, flags %x", AT, r.remaining, m.capacity, r.flags);
     if (r.endOfLine != m.overflow) fuzz::Fail(WHERE "the string target's overflow %d, the model has %d", AT, r.endOfLine, m.overflow);
@@ -590,7 +590,7 @@ void RunStatement(const StatementSpec& s) {
             return;
           case StatementKind::ToggleDevice:
             Step("device flag", [&] { m.file.charDevice = !m.file.charDevice; },
-                 [&] { r->flags ^= rt::FlagCharDevice; });
+                 [&] { r->flags ^= rt::kFlagCharDevice; });
             return;
           case StatementKind::Write:
             break;
@@ -647,7 +647,7 @@ void SetUp(bool charDevice) {
   s.file = rt::FileRecord{};
   s.file.kind = rt::kFileText;
   s.file.mode = rt::kModeWrite;
-  s.file.flags = charDevice ? rt::FlagCharDevice : 0;
+  s.file.flags = charDevice ? rt::kFlagCharDevice : 0;
   s.file.elementSize = 1;
   s.file.handle = kHandle;
   s.file.atEof = 1;
