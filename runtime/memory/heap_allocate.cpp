@@ -1,4 +1,4 @@
-// Allocation: next fit from the rover through the arena's free list, then
+// Allocation: next fit from the rover over the arena's free blocks, then
 // carving from `top`, arena after arena; a new arena when none can hold the
 // block.
 
@@ -7,6 +7,7 @@
 #include "exceptions/exception_codes.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
+#include "memory/heap_index.h"
 #include "memory/heap_lock.h"
 #include "memory/heap_poison.h"
 #include "exceptions/raise.h"
@@ -17,34 +18,31 @@ namespace {
 
 constexpr uint32_t kCommitBeyondTop = 4;  // committed memory reaches past `top`
 
-// Searches the free list from the node after the rover round to the rover
-// itself.  A node of the size asked is taken whole; a node at least 8 bytes
-// larger gives its upper part; the sentinel (size 0) never fits.
+// Next fit: the first block after the rover that fits, in address order,
+// else the first from the arena's start up to the rover itself.  The index
+// finds it as the walk round the list would.  A block of the size asked is
+// taken whole; a block at least 8 bytes larger gives its upper part.
 bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
-  uint32_t previous = arena->rover;
-  uint32_t node = NodeNext(arena, previous);
-  for (;;) {
-    uint32_t nodeSize = NodeSize(arena, node);
-    if (nodeSize == size) {
-      uint32_t following = NodeNext(arena, node);
-      SetNodeNext(arena, previous, following);
-      arena->freeBytes -= size;
-      arena->rover = following;
-      *block = node;
-      return true;
-    }
-    if (nodeSize >= size + kHeapSmallestBlock) {
-      nodeSize -= size;
-      SetNodeSize(arena, node, nodeSize);
-      arena->freeBytes -= size;
-      arena->rover = node;
-      *block = node + nodeSize;
-      return true;
-    }
-    if (node == arena->rover) return false;
-    previous = node;
-    node = NodeNext(arena, node);
+  ArenaIndex* index = IndexOf(arena);
+  uint32_t node = FirstFittingBlock(index, arena, arena->rover + 4, size);
+  if (node == kNoPosition) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
+  if (node == kNoPosition) return false;
+  uint32_t nodeSize = NodeSize(arena, node);
+  arena->freeBytes -= size;
+  if (nodeSize == size) {
+    uint32_t following = NodeNext(arena, node);
+    SetNodeNext(arena, FreeBlockBelow(index, node), following);
+    arena->rover = following;
+    UnindexFreeBlock(index, arena, node);
+    *block = node;
+    return true;
   }
+  nodeSize -= size;
+  SetNodeSize(arena, node, nodeSize);
+  arena->rover = node;
+  ResizeFreeBlock(index, arena, node);
+  *block = node + nodeSize;
+  return true;
 }
 
 enum class Carve { Done, NoRoom, Refused };

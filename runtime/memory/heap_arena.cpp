@@ -6,6 +6,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "memory/heap.h"
+#include "memory/heap_index.h"
 #include "memory/heap_lock.h"
 #include "memory/heap_poison.h"
 #include "exceptions/raise.h"
@@ -21,12 +22,20 @@ constexpr uint32_t kArenaReserveFlags = PAG_READ | PAG_WRITE;
 constexpr uint32_t kArenaCommitFlags = PAG_COMMIT | PAG_DEFAULT;
 
 HeapArena* arenaTable[kMaxArenas];  // by creation number
+ArenaIndex* indexTable[kMaxArenas];
 uint32_t arenaCount;
 
 }  // namespace
 
 HeapArena* NextArena(const HeapArena* arena) {
   return arena->next != 0 && arena->next < arenaCount ? arenaTable[arena->next] : nullptr;
+}
+
+ArenaIndex* IndexOf(const HeapArena* arena) {
+  // The newest arenas are the likeliest: a fresh heap starts with a new one.
+  for (uint32_t number = arenaCount; number-- > 0;)
+    if (arenaTable[number] == arena) return indexTable[number];
+  return nullptr;
 }
 
 HeapArena* ArenaHolding(const void* address) {
@@ -45,6 +54,7 @@ bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
   // to commit.
   if (rounded > arena->end - start) rounded = arena->end - start;
   if (rounded == 0) return true;
+  if (!CoverArenaBytes(IndexOf(arena), start + static_cast<uint32_t>(rounded))) return false;
   if (DosSetMem(ArenaBase(arena) + start, static_cast<uint32_t>(rounded), kArenaCommitFlags) != NO_ERROR)
     return false;
   arena->commitMark = start + static_cast<uint32_t>(rounded);
@@ -54,6 +64,9 @@ bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
 
 HeapArena* AddArena() {
   if (arenaCount == kMaxArenas) return nullptr;
+  // An index made for an arena that the system then refused serves the next.
+  ArenaIndex*& index = indexTable[arenaCount];
+  if (index == nullptr && (index = MakeArenaIndex(arenaCount, kPageSize)) == nullptr) return nullptr;
   void* base = nullptr;
   if (DosAllocMem(&base, kArenaSize, kArenaReserveFlags) != NO_ERROR) return nullptr;
   // The first page holds the header; until it is committed the arena is not

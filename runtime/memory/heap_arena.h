@@ -62,6 +62,11 @@ RT_UNCHECKED_ACCESS inline void StoreArenaWord(HeapArena* arena, uint32_t offset
   StoreArenaWord(arena, node + 4, size);
 }
 
+struct ArenaIndex;
+
+// The index of the free blocks of `arena` (see heap_index.h).
+ArenaIndex* IndexOf(const HeapArena* arena);
+
 // The arena created after `arena`, or null.
 HeapArena* NextArena(const HeapArena* arena);
 
@@ -74,7 +79,8 @@ HeapArena* ArenaHolding(const void* address);
 HeapArena* AddArena();
 
 // Commits `count` more bytes (rounded up to pages, never beyond the arena's
-// end) from the commit mark; false when the system refuses.
+// end) from the commit mark, with the index's pages that cover them; false
+// when the system refuses.
 bool CommitArenaBytes(HeapArena* arena, uint32_t count);
 
 }  // namespace rt

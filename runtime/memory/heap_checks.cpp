@@ -4,24 +4,19 @@
 #include "exceptions/exception_codes.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
+#include "memory/heap_index.h"
 #include "exceptions/raise.h"
 
 namespace rt {
 
 namespace {
 
-// True when `offset` lies inside a free block of the arena.  The walk runs
-// from the rover when the offset is at or above it, else from the sentinel,
-// and stops at the first node above the offset.
+// True when `offset` lies inside a free block of the arena: the last block
+// that starts at or below it reaches beyond it.
 bool InFreeBlock(const HeapArena* arena, uint32_t offset) {
   if (arena->freeBytes == 0) return false;
-  uint32_t node = offset >= arena->rover ? arena->rover : kSentinel;
-  if (node == kSentinel) node = NodeNext(arena, node);
-  while (node != kSentinel && node <= offset) {
-    if (offset - node < NodeSize(arena, node)) return true;
-    node = NodeNext(arena, node);
-  }
-  return false;
+  uint32_t node = FreeBlockBelow(IndexOf(arena), (offset & ~3u) + 4);
+  return node != kSentinel && offset - node < NodeSize(arena, node);
 }
 
 }  // namespace

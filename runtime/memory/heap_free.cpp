@@ -5,6 +5,7 @@
 #include "exceptions/exception_codes.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
+#include "memory/heap_index.h"
 #include "memory/heap_lock.h"
 #include "memory/heap_poison.h"
 #include "exceptions/raise.h"
@@ -20,14 +21,10 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
   uint64_t end = uint64_t{block} + size;
   if (end > arena->top) return false;
 
-  // The neighbours: the last node below the block and the first at or above
-  // it.  The walk starts at the rover when the rover lies below the block.
-  uint32_t lower = arena->rover < block ? arena->rover : kSentinel;
+  // The neighbours: the last node below the block and the one after it.
+  ArenaIndex* index = IndexOf(arena);
+  uint32_t lower = FreeBlockBelow(index, block);
   uint32_t upper = NodeNext(arena, lower);
-  while (upper != kSentinel && upper < block) {
-    lower = upper;
-    upper = NodeNext(arena, upper);
-  }
   if (upper != kSentinel && upper < end) return false;
   uint32_t lowerEnd = lower + NodeSize(arena, lower);
   if (lowerEnd > block) return false;
@@ -46,7 +43,12 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
     if (arena->rover == upper) arena->rover = node;
     SetNodeNext(arena, node, NodeNext(arena, upper));
     SetNodeSize(arena, node, NodeSize(arena, node) + NodeSize(arena, upper));
+    UnindexFreeBlock(index, arena, upper);
   }
+  if (node == block)
+    IndexFreeBlock(index, arena, node);
+  else
+    ResizeFreeBlock(index, arena, node);
   arena->freeBytes += size;
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;

@@ -1,0 +1,68 @@
+// The index of an arena's free blocks, kept outside the arena so that the
+// arena's layout stays as it is.  It answers the questions that would
+// otherwise walk the address-ordered free list: the free block below or at
+// or above an offset (a release's neighbours, the node before a block taken
+// whole) and the first block at or after an offset that next fit would take.
+//
+// A bit per 4-byte position says where a free block starts: 2^22 positions
+// in 65,536 words, with three levels of summary bits above them (a bit per
+// word that is not zero).  Beside the words, the largest size of the free
+// blocks that start in each word, and the largest of each 64 words and of
+// each 4,096.  The sizes themselves stay in the nodes.
+//
+// The words and their largest sizes (12 bytes per 256 of the arena, 4.7 %,
+// rounded up to pages) are committed as the arena is; the summaries (16 KB)
+// when the index is made.  Indexes are carved from reservations shared by
+// 20 arenas.
+#pragma once
+
+#include <cstdint>
+
+#include "memory/heap_arena.h"
+
+namespace rt {
+
+inline constexpr uint32_t kIndexPositions = kArenaSize / 4;
+inline constexpr uint32_t kIndexWords = kIndexPositions / 64;  // 65,536
+inline constexpr uint32_t kIndexGroups = kIndexWords / 64;     // 1,024
+inline constexpr uint32_t kIndexSupers = kIndexGroups / 64;    // 16
+inline constexpr uint32_t kNoPosition = 0xFFFFFFFF;
+
+struct ArenaIndex {
+  uint64_t top;                  // bit s: supers[s] is not zero
+  uint64_t supers[kIndexSupers];  // bit g: groups[g] is not zero
+  uint64_t groups[kIndexGroups];  // bit w: words[w] is not zero
+  uint32_t superLargest[kIndexSupers];
+  uint32_t groupLargest[kIndexGroups];
+  uint32_t wordsCommitted;    // bytes of `words` committed
+  uint32_t largestCommitted;  // bytes of `largest` committed
+  uint64_t* words;            // bit p % 64 of word p / 64: a free block starts at offset 4p
+  uint32_t* largest;          // per word: the largest size of its blocks, 0 for none
+};
+
+// Makes the index of arena number `number` for the first `committed` bytes
+// of the arena; null when the system refuses the reservation or the pages.
+ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed);
+
+// Commits the index's pages for the first `committed` bytes of its arena;
+// false when the system refuses.
+bool CoverArenaBytes(ArenaIndex* index, uint32_t committed);
+
+// The free block starting at `offset` enters the index, or leaves it.  Its
+// node must hold its size when it enters.
+void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset);
+void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset);
+
+// The size of the free block starting at `offset` has changed in its node.
+void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset);
+
+// The offset of the last free block that starts below `offset`, or the
+// sentinel; `offset` at most the arena's size.
+uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset);
+
+// The offset of the first free block that starts at or after `offset` and
+// can give `size` bytes (its size equal to `size` or at least 8 bytes
+// larger), or kNoPosition.
+uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
+
+}  // namespace rt
