@@ -1,14 +1,20 @@
-// B4: the heap against malloc/free.  Blocks of mixed sizes, 8 to 256 bytes;
-// releases in allocation order, in reverse order and in random order with
-// N blocks live; and the cost of one allocation and release with F free
-// blocks on the list that cannot hold it.
+// B4: the heap against malloc/free, and against jemalloc and mimalloc when
+// they are installed (loaded at run time, so that malloc stays glibc's).
+// Blocks of mixed sizes, 8 to 256 bytes.  Cycles: N blocks allocated, then
+// released in allocation order, in reverse order or in random order.
+// Churn: N blocks live, one released at random and one allocated in its
+// place.  And the cost of one allocation and release with F free blocks on
+// the list that cannot hold it.
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_stack.h"
@@ -60,6 +66,54 @@ struct LibcHeap {
   static void* Allocate(int32_t size) { return std::malloc(static_cast<size_t>(size)); }
   static void Release(void* block, int32_t) { std::free(block); }
 };
+
+// An allocator loaded from a shared library with its own names for malloc
+// and free, or null when the build found no such library.
+struct LoadedAllocator {
+  void* (*allocate)(size_t);
+  void (*release)(void*);
+};
+
+const LoadedAllocator* Load(const char* path, const char* allocate, const char* release) {
+  if (path == nullptr) return nullptr;
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  auto* loaded = new LoadedAllocator{reinterpret_cast<void* (*)(size_t)>(dlsym(library, allocate)),
+                                     reinterpret_cast<void (*)(void*)>(dlsym(library, release))};
+  if (loaded->allocate == nullptr || loaded->release == nullptr) return nullptr;
+  return loaded;
+}
+
+#ifdef KZRT_JEMALLOC_PATH
+constexpr const char* kJemallocPath = KZRT_JEMALLOC_PATH;
+#else
+constexpr const char* kJemallocPath = nullptr;
+#endif
+#ifdef KZRT_MIMALLOC_PATH
+constexpr const char* kMimallocPath = KZRT_MIMALLOC_PATH;
+#else
+constexpr const char* kMimallocPath = nullptr;
+#endif
+
+const LoadedAllocator* Jemalloc() {
+  // Inside its own library, `malloc` is jemalloc's.
+  static const LoadedAllocator* loaded = Load(kJemallocPath, "malloc", "free");
+  return loaded;
+}
+
+const LoadedAllocator* Mimalloc() {
+  static const LoadedAllocator* loaded = Load(kMimallocPath, "mi_malloc", "mi_free");
+  return loaded;
+}
+
+template <const LoadedAllocator* (*Which)()>
+struct LoadedHeap {
+  static void* Allocate(int32_t size) { return Which()->allocate(static_cast<size_t>(size)); }
+  static void Release(void* block, int32_t) { Which()->release(block); }
+  static bool Available() { return Which() != nullptr; }
+};
+using JemallocHeap = LoadedHeap<Jemalloc>;
+using MimallocHeap = LoadedHeap<Mimalloc>;
 
 // Allocates `count` blocks, then releases them in `order`.
 template <class Heap>
@@ -116,22 +170,105 @@ void B4_runtime(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2 * count));
 }
 
-template <Order order>
-void B4_peer(benchmark::State& state) {
+template <class Heap>
+bool Missing(benchmark::State& state, const char* name) {
+  if constexpr (requires { Heap::Available(); }) {
+    if (!Heap::Available()) {
+      state.SkipWithError((std::string(name) + " is not installed (libjemalloc-dev, libmimalloc-dev)").c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+template <Order order, class Heap>
+void B4_peer(benchmark::State& state, const char* name) {
+  if (Missing<Heap>(state, name)) return;
   auto count = static_cast<size_t>(state.range(0));
   const auto& sizes = Sizes();
   std::vector<size_t> indices = OrderOf(order, count);
   std::vector<void*> blocks(count);
-  for (auto _ : state) Cycle<LibcHeap>(blocks, sizes, indices, count);
+  for (auto _ : state) Cycle<Heap>(blocks, sizes, indices, count);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2 * count));
 }
 
 void B4_InOrder_runtime(benchmark::State& s) { B4_runtime<Order::Allocation>(s); }
-void B4_InOrder_peer(benchmark::State& s) { B4_peer<Order::Allocation>(s); }
+void B4_InOrder_peer(benchmark::State& s) { B4_peer<Order::Allocation, LibcHeap>(s, "glibc"); }
 void B4_Reverse_runtime(benchmark::State& s) { B4_runtime<Order::Reverse>(s); }
-void B4_Reverse_peer(benchmark::State& s) { B4_peer<Order::Reverse>(s); }
+void B4_Reverse_peer(benchmark::State& s) { B4_peer<Order::Reverse, LibcHeap>(s, "glibc"); }
 void B4_Random_runtime(benchmark::State& s) { B4_runtime<Order::Random>(s); }
-void B4_Random_peer(benchmark::State& s) { B4_peer<Order::Random>(s); }
+void B4_Random_peer(benchmark::State& s) { B4_peer<Order::Random, LibcHeap>(s, "glibc"); }
+void B4_Random_peer_jemalloc(benchmark::State& s) { B4_peer<Order::Random, JemallocHeap>(s, "jemalloc"); }
+void B4_Random_peer_mimalloc(benchmark::State& s) { B4_peer<Order::Random, MimallocHeap>(s, "mimalloc"); }
+
+// Churn: N blocks live; each iteration releases one chosen at random and
+// allocates one of a random size in its place.  The choices come from a
+// fixed-seed stream, the same for every heap.
+struct ChurnStream {
+  std::vector<uint32_t> slots;
+  std::vector<int32_t> sizes;
+};
+
+const ChurnStream& Churns(size_t live) {
+  constexpr size_t kLength = size_t{1} << 20;
+  static std::vector<std::pair<size_t, ChurnStream>> made;
+  for (const auto& [count, stream] : made)
+    if (count == live) return stream;
+  std::mt19937 random(37);
+  std::uniform_int_distribution<uint32_t> slot(0, static_cast<uint32_t>(live - 1));
+  std::uniform_int_distribution<int32_t> size(8, 256);
+  ChurnStream stream;
+  stream.slots.resize(kLength);
+  stream.sizes.resize(kLength);
+  for (size_t k = 0; k < kLength; ++k) {
+    stream.slots[k] = slot(random);
+    stream.sizes[k] = size(random);
+  }
+  made.emplace_back(live, std::move(stream));
+  return made.back().second;
+}
+
+template <class Heap>
+void Churn(benchmark::State& state) {
+  auto live = static_cast<size_t>(state.range(0));
+  const ChurnStream& stream = Churns(live);
+  const auto& initial = Sizes();
+  std::vector<void*> blocks(live);
+  std::vector<int32_t> sizes(initial.begin(), initial.begin() + static_cast<std::ptrdiff_t>(live));
+  for (size_t k = 0; k < live; ++k) blocks[k] = Heap::Allocate(sizes[k]);
+  size_t step = 0;
+  size_t mask = stream.slots.size() - 1;
+  for (auto _ : state) {
+    uint32_t slot = stream.slots[step];
+    Heap::Release(blocks[slot], sizes[slot]);
+    sizes[slot] = stream.sizes[step];
+    blocks[slot] = Heap::Allocate(sizes[slot]);
+    step = (step + 1) & mask;
+  }
+  for (size_t k = 0; k < live; ++k) Heap::Release(blocks[k], sizes[k]);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2));
+}
+
+// Runs `body` with the runtime's heap inside a compiled procedure's frame
+// on a runtime stack.
+RT_PROCEDURE void InCompiledFrame(benchmark::State& state, void (*body)(benchmark::State&)) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  body(state);
+  RT_LEAVE(frame);
+}
+
+void OnRuntimeStack(benchmark::State& state, void (*body)(benchmark::State&)) {
+  bench::OnBenchStack([&] { InCompiledFrame(state, body); });
+}
+
+void B4_Churn_runtime(benchmark::State& state) { OnRuntimeStack(state, Churn<RuntimeHeap>); }
+void B4_Churn_peer(benchmark::State& state) { Churn<LibcHeap>(state); }
+void B4_Churn_peer_jemalloc(benchmark::State& state) {
+  if (!Missing<JemallocHeap>(state, "jemalloc")) Churn<JemallocHeap>(state);
+}
+void B4_Churn_peer_mimalloc(benchmark::State& state) {
+  if (!Missing<MimallocHeap>(state, "mimalloc")) Churn<MimallocHeap>(state);
+}
 
 // F free 16-byte blocks between live ones, then a 64-byte block allocated
 // and released: next fit looks at every free block before it carves, and
@@ -154,15 +291,7 @@ void WithFreeBlocks(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 2));
 }
 
-RT_PROCEDURE void RuntimeWithFreeBlocks(benchmark::State& state) {
-  RT_ENTER(frame, rt::kStandardMarker);
-  WithFreeBlocks<RuntimeHeap>(state);
-  RT_LEAVE(frame);
-}
-
-void B4_FreeListWalk_runtime(benchmark::State& state) {
-  bench::OnBenchStack([&] { RuntimeWithFreeBlocks(state); });
-}
+void B4_FreeListWalk_runtime(benchmark::State& state) { OnRuntimeStack(state, WithFreeBlocks<RuntimeHeap>); }
 void B4_FreeListWalk_peer(benchmark::State& state) { WithFreeBlocks<LibcHeap>(state); }
 
 }  // namespace
@@ -171,7 +300,13 @@ BENCHMARK(B4_InOrder_runtime)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(B4_InOrder_peer)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(B4_Reverse_runtime)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(B4_Reverse_peer)->Arg(kMillion)->Unit(benchmark::kMillisecond);
-BENCHMARK(B4_Random_runtime)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(B4_Random_peer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(B4_Random_runtime)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(B4_Random_peer)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(B4_Random_peer_jemalloc)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(B4_Random_peer_mimalloc)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(B4_Churn_runtime)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion);
+BENCHMARK(B4_Churn_peer)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion);
+BENCHMARK(B4_Churn_peer_jemalloc)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion);
+BENCHMARK(B4_Churn_peer_mimalloc)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(kMillion);
 BENCHMARK(B4_FreeListWalk_runtime)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(B4_FreeListWalk_peer)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);

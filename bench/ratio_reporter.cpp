@@ -40,12 +40,20 @@ void RatioReporter::Finalize() {
   for (const std::string& name : order_) {
     size_t at = name.find(kRuntimeTag);
     if (at == std::string::npos) continue;
-    std::string peer = name.substr(0, at) + kPeerTag + name.substr(at + std::string(kRuntimeTag).size());
-    auto found = times_.find(peer);
-    if (found == times_.end()) continue;
-    const Times& rt = times_[name];
-    std::printf("%-44s %14.0f %14.0f %8.2fx\n", name.c_str(), rt.cpuNs, found->second.cpuNs,
-                rt.cpuNs / found->second.cpuNs);
+    // Peers: "<what>_peer<args>" and "<what>_peer_<name><args>".
+    std::string what = name.substr(0, at) + kPeerTag;
+    std::string args = name.substr(at + std::string(kRuntimeTag).size());
+    for (const std::string& peer : order_) {
+      if (peer.compare(0, what.size(), what) != 0 || peer.size() < what.size() + args.size() ||
+          peer.compare(peer.size() - args.size(), args.size(), args) != 0)
+        continue;
+      std::string label = peer.substr(what.size(), peer.size() - what.size() - args.size());
+      if (!label.empty() && (label[0] != '_' || label.find('/') != std::string::npos)) continue;
+      const Times& rt = times_[name];
+      const Times& other = times_[peer];
+      std::string shown = label.empty() ? name : name + " vs " + label.substr(1);
+      std::printf("%-44s %14.0f %14.0f %8.2fx\n", shown.c_str(), rt.cpuNs, other.cpuNs, rt.cpuNs / other.cpuNs);
+    }
   }
   std::printf("(CPU time per iteration; ratio = runtime / peer)\n");
   std::fflush(stdout);

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "bench_stack.h"
@@ -10,6 +12,16 @@
 #include "ratio_reporter.h"
 
 int main(int argc, char** argv) {
+#ifdef KZRT_JEMALLOC_PATH
+  // jemalloc, loaded at run time as a heap peer, keeps its thread state in
+  // static TLS, which a loaded library finds only with a larger surplus:
+  // the program starts again with one.
+  const char* tunables = getenv("GLIBC_TUNABLES");
+  if (tunables == nullptr || strstr(tunables, "optional_static_tls") == nullptr) {
+    setenv("GLIBC_TUNABLES", "glibc.rtld.optional_static_tls=65536", 1);
+    execv("/proc/self/exe", argv);
+  }
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::OnBenchStack([] { rt::HeapInit(); });

@@ -33,15 +33,14 @@ bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
     uint32_t following = NodeNext(arena, node);
     SetNodeNext(arena, FreeBlockBelow(index, node), following);
     arena->rover = following;
-    UnindexFreeBlock(index, arena, node);
+    UnindexFreeBlock(index, arena, node, size);
     *block = node;
     return true;
   }
-  nodeSize -= size;
-  SetNodeSize(arena, node, nodeSize);
+  SetNodeSize(arena, node, nodeSize - size);
   arena->rover = node;
-  ResizeFreeBlock(index, arena, node);
-  *block = node + nodeSize;
+  ResizeFreeBlock(index, arena, node, nodeSize, nodeSize - size);
+  *block = node + nodeSize - size;
   return true;
 }
 

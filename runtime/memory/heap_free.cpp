@@ -30,9 +30,10 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
   if (lowerEnd > block) return false;
 
   uint32_t node;
+  uint32_t lowerSize = NodeSize(arena, lower);
   if (lowerEnd == block) {
     node = lower;
-    SetNodeSize(arena, node, NodeSize(arena, node) + size);
+    SetNodeSize(arena, node, lowerSize + size);
   } else {
     node = block;
     SetNodeNext(arena, node, upper);
@@ -40,15 +41,16 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
     SetNodeNext(arena, lower, node);
   }
   if (upper != kSentinel && upper == end) {
+    uint32_t upperSize = NodeSize(arena, upper);
     if (arena->rover == upper) arena->rover = node;
     SetNodeNext(arena, node, NodeNext(arena, upper));
-    SetNodeSize(arena, node, NodeSize(arena, node) + NodeSize(arena, upper));
-    UnindexFreeBlock(index, arena, upper);
+    SetNodeSize(arena, node, NodeSize(arena, node) + upperSize);
+    UnindexFreeBlock(index, arena, upper, upperSize);
   }
   if (node == block)
-    IndexFreeBlock(index, arena, node);
+    IndexFreeBlock(index, arena, node, NodeSize(arena, node));
   else
-    ResizeFreeBlock(index, arena, node);
+    ResizeFreeBlock(index, arena, node, lowerSize, NodeSize(arena, node));
   arena->freeBytes += size;
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;

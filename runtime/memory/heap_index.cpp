@@ -109,16 +109,17 @@ bool Carry(uint32_t* parent, const uint32_t* children, uint32_t old, uint32_t no
   return *parent != before;
 }
 
-// Recomputes the largest size of `word` from its blocks and carries a
-// change up to its group and super.
-void Refresh(ArenaIndex* index, const HeapArena* arena, uint32_t word) {
-  uint32_t old = index->largest[word];
-  uint32_t now = LargestOfWord(index, arena, word);
-  if (now == old) return;
-  index->largest[word] = now;
+// A block of `word` went from `old` bytes to `now` (0: not there): the
+// word's largest size follows, recomputed from its blocks only when it lost
+// its largest, and a change is carried up to its group and super.
+void Refresh(ArenaIndex* index, const HeapArena* arena, uint32_t word, uint32_t old, uint32_t now) {
+  uint32_t before = index->largest[word];
+  uint32_t after = now >= before ? now : old == before ? LargestOfWord(index, arena, word) : before;
+  if (after == before) return;
+  index->largest[word] = after;
   uint32_t group = word / 64;
   uint32_t groupOld = index->groupLargest[group];
-  if (!Carry(&index->groupLargest[group], index->largest + group * 64, old, now)) return;
+  if (!Carry(&index->groupLargest[group], index->largest + group * 64, before, after)) return;
   uint32_t super = group / 64;
   Carry(&index->superLargest[super], index->groupLargest + super * 64, groupOld, index->groupLargest[group]);
 }
@@ -174,18 +175,18 @@ bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {
          CommitPart(index->largest, &index->largestCommitted, RoundToPages(words * sizeof(uint32_t)));
 }
 
-void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset) {
+void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   SetPosition(index, offset / 4);
-  Refresh(index, arena, offset / 256);
+  Refresh(index, arena, offset / 256, 0, size);
 }
 
-void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset) {
+void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   ClearPosition(index, offset / 4);
-  Refresh(index, arena, offset / 256);
+  Refresh(index, arena, offset / 256, size, 0);
 }
 
-void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset) {
-  Refresh(index, arena, offset / 256);
+void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t old, uint32_t now) {
+  Refresh(index, arena, offset / 256, old, now);
 }
 
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {

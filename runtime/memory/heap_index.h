@@ -48,13 +48,14 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed);
 // false when the system refuses.
 bool CoverArenaBytes(ArenaIndex* index, uint32_t committed);
 
-// The free block starting at `offset` enters the index, or leaves it.  Its
-// node must hold its size when it enters.
-void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset);
-void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset);
+// The free block of `size` bytes starting at `offset` enters the index, or
+// leaves it.  The nodes of the other free blocks must hold their sizes.
+void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
+void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
 
-// The size of the free block starting at `offset` has changed in its node.
-void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset);
+// The free block starting at `offset` went from `old` bytes to `now`, and
+// its node holds the new size.
+void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t old, uint32_t now);
 
 // The offset of the last free block that starts below `offset`, or the
 // sentinel; `offset` at most the arena's size.
