@@ -24,22 +24,29 @@ constexpr uint32_t kCommitBeyondTop = 4;  // committed memory reaches past `top`
 // taken whole; a block at least 8 bytes larger gives its upper part.
 bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
   ArenaIndex* index = IndexOf(arena);
-  uint32_t node = FirstFittingBlock(index, arena, arena->rover + 4, size);
-  if (node == kNoPosition) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
-  if (node == kNoPosition) return false;
+  // The walk's first steps, which usually end it, are taken on the list:
+  // the node after the rover, or after the sentinel when that comes first.
+  uint32_t node = NodeNext(arena, arena->rover);
+  bool wrapped = node == kSentinel;
+  if (wrapped) node = NodeNext(arena, kSentinel);
   uint32_t nodeSize = NodeSize(arena, node);
+  if (node == kSentinel || (nodeSize != size && nodeSize < size + kHeapSmallestBlock)) {
+    node = node == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, node + 4, size);
+    if (node == kNoPosition && !wrapped) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
+    if (node == kNoPosition) return false;
+    nodeSize = NodeSize(arena, node);
+  }
   arena->freeBytes -= size;
   if (nodeSize == size) {
     uint32_t following = NodeNext(arena, node);
     SetNodeNext(arena, FreeBlockBelow(index, node), following);
     arena->rover = following;
-    UnindexFreeBlock(index, arena, node, size);
+    UnindexFreeBlock(index, node);
     *block = node;
     return true;
   }
   SetNodeSize(arena, node, nodeSize - size);
   arena->rover = node;
-  ResizeFreeBlock(index, arena, node, nodeSize, nodeSize - size);
   *block = node + nodeSize - size;
   return true;
 }

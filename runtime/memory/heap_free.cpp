@@ -22,9 +22,14 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
   if (end > arena->top) return false;
 
   // The neighbours: the last node below the block and the one after it.
+  // In allocation and reverse order the rover is often the lower one.
   ArenaIndex* index = IndexOf(arena);
-  uint32_t lower = FreeBlockBelow(index, block);
+  uint32_t lower = arena->rover;
   uint32_t upper = NodeNext(arena, lower);
+  if (!(lower < block && (upper >= block || upper == kSentinel))) {
+    lower = FreeBlockBelow(index, block);
+    upper = NodeNext(arena, lower);
+  }
   if (upper != kSentinel && upper < end) return false;
   uint32_t lowerEnd = lower + NodeSize(arena, lower);
   if (lowerEnd > block) return false;
@@ -45,12 +50,12 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
     if (arena->rover == upper) arena->rover = node;
     SetNodeNext(arena, node, NodeNext(arena, upper));
     SetNodeSize(arena, node, NodeSize(arena, node) + upperSize);
-    UnindexFreeBlock(index, arena, upper, upperSize);
+    UnindexFreeBlock(index, upper);
   }
   if (node == block)
-    IndexFreeBlock(index, arena, node, NodeSize(arena, node));
+    IndexFreeBlock(index, node, NodeSize(arena, node));
   else
-    ResizeFreeBlock(index, arena, node, lowerSize, NodeSize(arena, node));
+    GrowFreeBlock(index, node, NodeSize(arena, node));
   arena->freeBytes += size;
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;

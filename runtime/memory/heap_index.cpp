@@ -59,11 +59,14 @@ void SetPosition(ArenaIndex* index, uint32_t position) {
   }
 }
 
+// The bound of a word, group or super that no block is left in becomes 0.
 void ClearPosition(ArenaIndex* index, uint32_t position) {
+  uint32_t* bounds[] = {index->largest, index->groupLargest, index->superLargest};
   for (int k = 0; k < 4; ++k, position /= 64) {
     uint64_t& word = Level(index, k)[position / 64];
     word &= ~Bit(position);
     if (word != 0) return;
+    if (k < 3) bounds[k][position / 64] = 0;
   }
 }
 
@@ -81,72 +84,60 @@ uint32_t LastSetBelow(const ArenaIndex* index, int k, uint32_t before) {
   return word * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(level[word]));
 }
 
-uint32_t LargestOfWord(const ArenaIndex* index, const HeapArena* arena, uint32_t word) {
-  uint32_t largest = 0;
-  for (uint64_t bits = index->words[word]; bits != 0; bits &= bits - 1) {
-    uint32_t position = word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-    uint32_t size = NodeSize(arena, position * 4);
-    if (size > largest) largest = size;
-  }
-  return largest;
-}
-
-uint32_t LargestOf(const uint32_t* values) {
-  uint32_t largest = 0;
-  for (int k = 0; k < 64; ++k) largest = values[k] > largest ? values[k] : largest;
-  return largest;
-}
-
-// A child of `parent` went from `old` to `now`: the parent takes a larger
-// value, or is recomputed from its 64 children when it lost its largest.
-// True when the parent changed.
-bool Carry(uint32_t* parent, const uint32_t* children, uint32_t old, uint32_t now) {
-  uint32_t before = *parent;
-  if (now > before)
-    *parent = now;
-  else if (old == before)
-    *parent = LargestOf(children);
-  return *parent != before;
-}
-
-// A block of `word` went from `old` bytes to `now` (0: not there): the
-// word's largest size follows, recomputed from its blocks only when it lost
-// its largest, and a change is carried up to its group and super.
-void Refresh(ArenaIndex* index, const HeapArena* arena, uint32_t word, uint32_t old, uint32_t now) {
-  uint32_t before = index->largest[word];
-  uint32_t after = now >= before ? now : old == before ? LargestOfWord(index, arena, word) : before;
-  if (after == before) return;
-  index->largest[word] = after;
+// A block of `word` now has `size` bytes: the bounds above it take it.
+void Raise(ArenaIndex* index, uint32_t word, uint32_t size) {
+  if (size <= index->largest[word]) return;
+  index->largest[word] = size;
   uint32_t group = word / 64;
-  uint32_t groupOld = index->groupLargest[group];
-  if (!Carry(&index->groupLargest[group], index->largest + group * 64, before, after)) return;
-  uint32_t super = group / 64;
-  Carry(&index->superLargest[super], index->groupLargest + super * 64, groupOld, index->groupLargest[group]);
+  if (size <= index->groupLargest[group]) return;
+  index->groupLargest[group] = size;
+  uint32_t& super = index->superLargest[group / 64];
+  if (size > super) super = size;
 }
 
-// The first word at or after `word` whose largest size is at least `size`,
-// or kNoPosition.
-uint32_t NextWordHolding(const ArenaIndex* index, uint32_t word, uint32_t size) {
+// Among the children of one parent that hold blocks (bits of `present`),
+// the first at or after child `from` whose bound is at least `size`, or
+// kNoPosition.  A parent whose children were all passed over takes the
+// largest of their bounds.
+uint32_t FirstHolding(uint64_t present, const uint32_t* bounds, uint32_t from, uint32_t size, uint32_t* parent) {
+  uint32_t seen = 0;
+  for (uint64_t bits = present & ~(Bit(from) - 1); bits != 0; bits &= bits - 1) {
+    auto child = static_cast<uint32_t>(__builtin_ctzll(bits));
+    if (bounds[child] >= size) return child;
+    if (bounds[child] > seen) seen = bounds[child];
+  }
+  if (from == 0 && parent != nullptr) *parent = seen;
+  return kNoPosition;
+}
+
+// The first word at or after `word` that holds blocks and whose bound is at
+// least `size`, or kNoPosition.
+uint32_t NextWordHolding(ArenaIndex* index, uint32_t word, uint32_t size) {
   while (word < kIndexWords) {
     uint32_t group = word / 64;
     if (index->groupLargest[group] >= size) {
-      for (uint32_t end = (group + 1) * 64; word < end; ++word)
-        if (index->largest[word] >= size) return word;
-    } else {
-      word = (group + 1) * 64;
+      uint32_t child = FirstHolding(index->groups[group], index->largest + group * 64, word % 64, size,
+                                    &index->groupLargest[group]);
+      if (child != kNoPosition) return group * 64 + child;
     }
-    group = word / 64;
-    while (group < kIndexGroups) {
-      uint32_t super = group / 64;
-      if (index->superLargest[super] < size) {
-        group = (super + 1) * 64;
-      } else if (index->groupLargest[group] >= size) {
-        break;
-      } else {
-        ++group;
+    // The next group whose bound is at least `size`, through the supers.
+    uint32_t next = group + 1;
+    for (;;) {
+      if (next >= kIndexGroups) return kNoPosition;
+      uint32_t super = next / 64;
+      if (index->superLargest[super] >= size) {
+        uint32_t child = FirstHolding(index->supers[super], index->groupLargest + super * 64, next % 64, size,
+                                      &index->superLargest[super]);
+        if (child != kNoPosition) {
+          next = super * 64 + child;
+          break;
+        }
       }
+      uint32_t following = FirstHolding(index->top, index->superLargest, super + 1, size, nullptr);
+      if (following == kNoPosition) return kNoPosition;
+      next = following * 64;
     }
-    word = group * 64;
+    word = next * 64;
   }
   return kNoPosition;
 }
@@ -175,40 +166,43 @@ bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {
          CommitPart(index->largest, &index->largestCommitted, RoundToPages(words * sizeof(uint32_t)));
 }
 
-void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
   SetPosition(index, offset / 4);
-  Refresh(index, arena, offset / 256, 0, size);
+  Raise(index, offset / 256, size);
 }
 
-void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
-  ClearPosition(index, offset / 4);
-  Refresh(index, arena, offset / 256, size, 0);
-}
+void UnindexFreeBlock(ArenaIndex* index, uint32_t offset) { ClearPosition(index, offset / 4); }
 
-void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t old, uint32_t now) {
-  Refresh(index, arena, offset / 256, old, now);
-}
+void GrowFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) { Raise(index, offset / 256, size); }
 
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
   uint32_t position = LastSetBelow(index, 0, offset / 4);
   return position == kNoPosition ? kSentinel : position * 4;
 }
 
-uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+uint32_t FirstFittingBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   uint32_t position = offset / 4;
   if (position >= kIndexPositions) return kNoPosition;
   uint32_t word = position / 64;
-  uint64_t bits = index->largest[word] >= size ? index->words[word] & ~(Bit(position) - 1) : 0;
-  for (;;) {
-    for (; bits != 0; bits &= bits - 1) {
+  uint64_t from = ~(Bit(position) - 1);
+  if (index->largest[word] < size) {
+    word = NextWordHolding(index, word + 1, size);
+    from = ~uint64_t{0};
+  }
+  while (word != kNoPosition) {
+    uint32_t seen = 0;
+    for (uint64_t bits = index->words[word] & from; bits != 0; bits &= bits - 1) {
       uint32_t start = (word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))) * 4;
       uint32_t blockSize = NodeSize(arena, start);
       if (blockSize == size || blockSize >= size + kHeapSmallestBlock) return start;
+      if (blockSize > seen) seen = blockSize;
     }
+    // A word looked at whole has its bound made exact.
+    if (from == ~uint64_t{0}) index->largest[word] = seen;
+    from = ~uint64_t{0};
     word = NextWordHolding(index, word + 1, size);
-    if (word == kNoPosition) return kNoPosition;
-    bits = index->words[word];
   }
+  return kNoPosition;
 }
 
 }  // namespace rt
