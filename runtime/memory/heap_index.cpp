@@ -59,14 +59,11 @@ void SetPosition(ArenaIndex* index, uint32_t position) {
   }
 }
 
-// The bound of a word, group or super that no block is left in becomes 0.
 void ClearPosition(ArenaIndex* index, uint32_t position) {
-  uint32_t* bounds[] = {index->largest, index->groupLargest, index->superLargest};
   for (int k = 0; k < 4; ++k, position /= 64) {
     uint64_t& word = Level(index, k)[position / 64];
     word &= ~Bit(position);
     if (word != 0) return;
-    if (k < 3) bounds[k][position / 64] = 0;
   }
 }
 
@@ -84,40 +81,68 @@ uint32_t LastSetBelow(const ArenaIndex* index, int k, uint32_t before) {
   return word * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(level[word]));
 }
 
-// A block of `word` now has `size` bytes: the bounds above it take it.
-void Raise(ArenaIndex* index, uint32_t word, uint32_t size) {
-  if (size <= index->largest[word]) return;
-  index->largest[word] = size;
+uint32_t LargestOfWord(const ArenaIndex* index, const HeapArena* arena, uint32_t word) {
+  uint32_t largest = 0;
+  for (uint64_t bits = index->words[word]; bits != 0; bits &= bits - 1) {
+    uint32_t position = word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+    uint32_t size = NodeSize(arena, position * 4);
+    if (size > largest) largest = size;
+  }
+  return largest;
+}
+
+// A child of `parent` (one of `present`'s, their values at `children`) went
+// from `old` to `now`: the parent takes a larger value, or is recomputed
+// from the children when it lost its largest.  True when it changed.
+bool Carry(uint32_t* parent, uint64_t present, const uint32_t* children, uint32_t old, uint32_t now) {
+  uint32_t before = *parent;
+  if (now > before) {
+    *parent = now;
+  } else if (old == before) {
+    uint32_t largest = 0;
+    for (; present != 0; present &= present - 1) {
+      uint32_t value = children[__builtin_ctzll(present)];
+      if (value > largest) largest = value;
+    }
+    *parent = largest;
+  }
+  return *parent != before;
+}
+
+// A block of `word` went from `old` bytes to `now` (0: not there).  The
+// word's largest size follows, recomputed from its blocks only when it lost
+// its largest, and a change is carried up to its group and super.
+void Refresh(ArenaIndex* index, const HeapArena* arena, uint32_t word, uint32_t old, uint32_t now) {
+  uint32_t before = index->largest[word];
+  uint32_t after = now >= before ? now : old == before ? LargestOfWord(index, arena, word) : before;
+  if (after == before) return;
+  index->largest[word] = after;
   uint32_t group = word / 64;
-  if (size <= index->groupLargest[group]) return;
-  index->groupLargest[group] = size;
-  uint32_t& super = index->superLargest[group / 64];
-  if (size > super) super = size;
+  uint32_t groupOld = index->groupLargest[group];
+  if (!Carry(&index->groupLargest[group], index->groups[group], index->largest + group * 64, before, after)) return;
+  uint32_t super = group / 64;
+  Carry(&index->superLargest[super], index->supers[super], index->groupLargest + super * 64, groupOld,
+        index->groupLargest[group]);
 }
 
 // Among the children of one parent that hold blocks (bits of `present`),
-// the first at or after child `from` whose bound is at least `size`, or
-// kNoPosition.  A parent whose children were all passed over takes the
-// largest of their bounds.
-uint32_t FirstHolding(uint64_t present, const uint32_t* bounds, uint32_t from, uint32_t size, uint32_t* parent) {
-  uint32_t seen = 0;
+// the first at or after child `from` whose largest size is at least `size`,
+// or kNoPosition.
+uint32_t FirstHolding(uint64_t present, const uint32_t* largest, uint32_t from, uint32_t size) {
   for (uint64_t bits = present & ~(Bit(from) - 1); bits != 0; bits &= bits - 1) {
     auto child = static_cast<uint32_t>(__builtin_ctzll(bits));
-    if (bounds[child] >= size) return child;
-    if (bounds[child] > seen) seen = bounds[child];
+    if (largest[child] >= size) return child;
   }
-  if (from == 0 && parent != nullptr) *parent = seen;
   return kNoPosition;
 }
 
 // The first word at or after `word` that holds blocks and whose bound is at
 // least `size`, or kNoPosition.
-uint32_t NextWordHolding(ArenaIndex* index, uint32_t word, uint32_t size) {
+uint32_t NextWordHolding(const ArenaIndex* index, uint32_t word, uint32_t size) {
   while (word < kIndexWords) {
     uint32_t group = word / 64;
     if (index->groupLargest[group] >= size) {
-      uint32_t child = FirstHolding(index->groups[group], index->largest + group * 64, word % 64, size,
-                                    &index->groupLargest[group]);
+      uint32_t child = FirstHolding(index->groups[group], index->largest + group * 64, word % 64, size);
       if (child != kNoPosition) return group * 64 + child;
     }
     // The next group whose bound is at least `size`, through the supers.
@@ -126,14 +151,13 @@ uint32_t NextWordHolding(ArenaIndex* index, uint32_t word, uint32_t size) {
       if (next >= kIndexGroups) return kNoPosition;
       uint32_t super = next / 64;
       if (index->superLargest[super] >= size) {
-        uint32_t child = FirstHolding(index->supers[super], index->groupLargest + super * 64, next % 64, size,
-                                      &index->superLargest[super]);
+        uint32_t child = FirstHolding(index->supers[super], index->groupLargest + super * 64, next % 64, size);
         if (child != kNoPosition) {
           next = super * 64 + child;
           break;
         }
       }
-      uint32_t following = FirstHolding(index->top, index->superLargest, super + 1, size, nullptr);
+      uint32_t following = FirstHolding(index->top, index->superLargest, super + 1, size);
       if (following == kNoPosition) return kNoPosition;
       next = following * 64;
     }
@@ -166,43 +190,40 @@ bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {
          CommitPart(index->largest, &index->largestCommitted, RoundToPages(words * sizeof(uint32_t)));
 }
 
-void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
+void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   SetPosition(index, offset / 4);
-  Raise(index, offset / 256, size);
+  Refresh(index, arena, offset / 256, 0, size);
 }
 
-void UnindexFreeBlock(ArenaIndex* index, uint32_t offset) { ClearPosition(index, offset / 4); }
+void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+  ClearPosition(index, offset / 4);
+  Refresh(index, arena, offset / 256, size, 0);
+}
 
-void GrowFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) { Raise(index, offset / 256, size); }
+void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t old, uint32_t now) {
+  Refresh(index, arena, offset / 256, old, now);
+}
 
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
   uint32_t position = LastSetBelow(index, 0, offset / 4);
   return position == kNoPosition ? kSentinel : position * 4;
 }
 
-uint32_t FirstFittingBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   uint32_t position = offset / 4;
   if (position >= kIndexPositions) return kNoPosition;
   uint32_t word = position / 64;
-  uint64_t from = ~(Bit(position) - 1);
-  if (index->largest[word] < size) {
-    word = NextWordHolding(index, word + 1, size);
-    from = ~uint64_t{0};
-  }
-  while (word != kNoPosition) {
-    uint32_t seen = 0;
-    for (uint64_t bits = index->words[word] & from; bits != 0; bits &= bits - 1) {
+  uint64_t bits = index->largest[word] >= size ? index->words[word] & ~(Bit(position) - 1) : 0;
+  for (;;) {
+    for (; bits != 0; bits &= bits - 1) {
       uint32_t start = (word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))) * 4;
       uint32_t blockSize = NodeSize(arena, start);
       if (blockSize == size || blockSize >= size + kHeapSmallestBlock) return start;
-      if (blockSize > seen) seen = blockSize;
     }
-    // A word looked at whole has its bound made exact.
-    if (from == ~uint64_t{0}) index->largest[word] = seen;
-    from = ~uint64_t{0};
     word = NextWordHolding(index, word + 1, size);
+    if (word == kNoPosition) return kNoPosition;
+    bits = index->words[word];
   }
-  return kNoPosition;
 }
 
 }  // namespace rt
