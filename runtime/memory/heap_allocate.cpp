@@ -41,13 +41,12 @@ bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
     uint32_t following = NodeNext(arena, node);
     SetNodeNext(arena, FreeBlockBelow(index, node), following);
     arena->rover = following;
-    UnindexFreeBlock(index, arena, node, size);
+    UnindexFreeBlock(index, node);
     *block = node;
     return true;
   }
   SetNodeSize(arena, node, nodeSize - size);
   arena->rover = node;
-  ResizeFreeBlock(index, arena, node, nodeSize, nodeSize - size);
   *block = node + nodeSize - size;
   return true;
 }

@@ -50,12 +50,12 @@ bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
     if (arena->rover == upper) arena->rover = node;
     SetNodeNext(arena, node, NodeNext(arena, upper));
     SetNodeSize(arena, node, NodeSize(arena, node) + upperSize);
-    UnindexFreeBlock(index, arena, upper, upperSize);
+    UnindexFreeBlock(index, upper);
   }
   if (node == block)
-    IndexFreeBlock(index, arena, node, NodeSize(arena, node));
+    IndexFreeBlock(index, node, NodeSize(arena, node));
   else
-    ResizeFreeBlock(index, arena, node, lowerSize, NodeSize(arena, node));
+    GrowFreeBlock(index, node, NodeSize(arena, node));
   arena->freeBytes += size;
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;

@@ -81,16 +81,6 @@ uint32_t LastSetBelow(const ArenaIndex* index, int k, uint32_t before) {
   return word * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(level[word]));
 }
 
-uint32_t LargestOfWord(const ArenaIndex* index, const HeapArena* arena, uint32_t word) {
-  uint32_t largest = 0;
-  for (uint64_t bits = index->words[word]; bits != 0; bits &= bits - 1) {
-    uint32_t position = word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-    uint32_t size = NodeSize(arena, position * 4);
-    if (size > largest) largest = size;
-  }
-  return largest;
-}
-
 // A child of `parent` (one of `present`'s, their values at `children`) went
 // from `old` to `now`: the parent takes a larger value, or is recomputed
 // from the children when it lost its largest.  True when it changed.
@@ -109,17 +99,15 @@ bool Carry(uint32_t* parent, uint64_t present, const uint32_t* children, uint32_
   return *parent != before;
 }
 
-// A block of `word` went from `old` bytes to `now` (0: not there).  The
-// word's largest size follows, recomputed from its blocks only when it lost
-// its largest, and a change is carried up to its group and super.
-void Refresh(ArenaIndex* index, const HeapArena* arena, uint32_t word, uint32_t old, uint32_t now) {
+// The bound of `word` becomes `bound`, and a change is carried up to its
+// group and super.
+void SetBound(ArenaIndex* index, uint32_t word, uint32_t bound) {
   uint32_t before = index->largest[word];
-  uint32_t after = now >= before ? now : old == before ? LargestOfWord(index, arena, word) : before;
-  if (after == before) return;
-  index->largest[word] = after;
+  if (bound == before) return;
+  index->largest[word] = bound;
   uint32_t group = word / 64;
   uint32_t groupOld = index->groupLargest[group];
-  if (!Carry(&index->groupLargest[group], index->groups[group], index->largest + group * 64, before, after)) return;
+  if (!Carry(&index->groupLargest[group], index->groups[group], index->largest + group * 64, before, bound)) return;
   uint32_t super = group / 64;
   Carry(&index->superLargest[super], index->supers[super], index->groupLargest + super * 64, groupOld,
         index->groupLargest[group]);
@@ -190,18 +178,18 @@ bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {
          CommitPart(index->largest, &index->largestCommitted, RoundToPages(words * sizeof(uint32_t)));
 }
 
-void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
   SetPosition(index, offset / 4);
-  Refresh(index, arena, offset / 256, 0, size);
+  GrowFreeBlock(index, offset, size);
 }
 
-void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+void UnindexFreeBlock(ArenaIndex* index, uint32_t offset) {
   ClearPosition(index, offset / 4);
-  Refresh(index, arena, offset / 256, size, 0);
+  if (index->words[offset / 256] == 0) SetBound(index, offset / 256, 0);
 }
 
-void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t old, uint32_t now) {
-  Refresh(index, arena, offset / 256, old, now);
+void GrowFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
+  if (size > index->largest[offset / 256]) SetBound(index, offset / 256, size);
 }
 
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
@@ -209,21 +197,29 @@ uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
   return position == kNoPosition ? kSentinel : position * 4;
 }
 
-uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+uint32_t FirstFittingBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   uint32_t position = offset / 4;
   if (position >= kIndexPositions) return kNoPosition;
   uint32_t word = position / 64;
-  uint64_t bits = index->largest[word] >= size ? index->words[word] & ~(Bit(position) - 1) : 0;
-  for (;;) {
-    for (; bits != 0; bits &= bits - 1) {
+  uint64_t from = ~(Bit(position) - 1);
+  if (index->largest[word] < size) {
+    word = NextWordHolding(index, word + 1, size);
+    from = ~uint64_t{0};
+  }
+  while (word != kNoPosition) {
+    uint32_t seen = 0;
+    for (uint64_t bits = index->words[word] & from; bits != 0; bits &= bits - 1) {
       uint32_t start = (word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))) * 4;
       uint32_t blockSize = NodeSize(arena, start);
       if (blockSize == size || blockSize >= size + kHeapSmallestBlock) return start;
+      if (blockSize > seen) seen = blockSize;
     }
+    // A word looked at whole has its bound made exact.
+    if (from == ~uint64_t{0}) SetBound(index, word, seen);
+    from = ~uint64_t{0};
     word = NextWordHolding(index, word + 1, size);
-    if (word == kNoPosition) return kNoPosition;
-    bits = index->words[word];
   }
+  return kNoPosition;
 }
 
 }  // namespace rt

@@ -6,10 +6,13 @@
 //
 // A bit per 4-byte position says where a free block starts: 2^22 positions
 // in 65,536 words, with three levels of summary bits above them (a bit per
-// word that is not zero).  Beside the words, the largest size of the free
-// blocks that start in each word, and the largest of each 64 words and of
-// each 4,096.  The search looks only at the parts that hold blocks and whose
-// largest size is large enough.  The sizes themselves stay in the nodes.
+// word that is not zero).  Beside the words, a bound per word on the size
+// of the free blocks that start in it, and the largest bound of each 64
+// words and of each 4,096.  A word's bound rises with its blocks, is 0 when
+// it has none, and is made exact by a search that reads all its blocks; a
+// block that shrinks or leaves a word with others costs nothing.  The
+// search looks only at the parts that hold blocks and whose bound is large
+// enough.  The sizes themselves stay in the nodes.
 //
 // The words and their largest sizes (12 bytes per 256 of the arena, 4.7 %,
 // rounded up to pages) are committed as the arena is; the summaries (16 KB)
@@ -50,13 +53,13 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed);
 bool CoverArenaBytes(ArenaIndex* index, uint32_t committed);
 
 // The free block of `size` bytes starting at `offset` enters the index, or
-// leaves it.  The nodes of the other free blocks must hold their sizes.
-void IndexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
-void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
+// leaves it.
+void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size);
+void UnindexFreeBlock(ArenaIndex* index, uint32_t offset);
 
-// The free block starting at `offset` went from `old` bytes to `now`, and
-// its node holds the new size.
-void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t old, uint32_t now);
+// The free block starting at `offset` has grown to `size` bytes.  A block
+// that shrinks needs nothing: the sizes kept per word are bounds.
+void GrowFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size);
 
 // The offset of the last free block that starts below `offset`, or the
 // sentinel; `offset` at most the arena's size.
@@ -64,7 +67,8 @@ uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset);
 
 // The offset of the first free block that starts at or after `offset` and
 // can give `size` bytes (its size equal to `size` or at least 8 bytes
-// larger), or kNoPosition.
-uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
+// larger), or kNoPosition.  The bounds of the words it looks at whole and
+// finds nothing in are made exact.
+uint32_t FirstFittingBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
 
 }  // namespace rt
