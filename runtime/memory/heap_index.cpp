@@ -1,8 +1,9 @@
 // The free-block index of an arena: positions of free-block starts in a
-// bitmap with summary levels, and the largest block size per word, per 64
-// words and per 4,096 words.  Every read of `words` and `largest` is of a
-// word that holds or held a block, or that covers an offset below `top`, so
-// only the pages that cover the arena's committed part are ever touched.
+// bitmap with summary levels, a bound on the block sizes per word and the
+// largest bound per 64 words and per 4,096 words.  Every read of `words`
+// and `largest` is of a word that holds a block or that covers an offset
+// below `top`, so only the pages that cover the arena's committed part are
+// ever touched.
 
 #include "memory/heap_index.h"
 
@@ -33,7 +34,8 @@ uint32_t RoundToPages(uint64_t bytes) {
 // Commits the part from *committed up to `to` bytes from `base`.
 bool CommitPart(void* base, uint32_t* committed, uint32_t to) {
   if (to <= *committed) return true;
-  if (DosSetMem(static_cast<char*>(base) + *committed, to - *committed, kIndexCommitFlags) != NO_ERROR) return false;
+  if (DosSetMem(static_cast<char*>(base) + *committed, to - *committed, kIndexCommitFlags) != NO_ERROR)
+    return false;
   *committed = to;
   return true;
 }
@@ -42,10 +44,14 @@ bool CommitPart(void* base, uint32_t* committed, uint32_t to) {
 // bits, and a bit of level k + 1 says that a word of level k is not zero.
 uint64_t* Level(ArenaIndex* index, int k) {
   switch (k) {
-    case 0: return index->words;
-    case 1: return index->groups;
-    case 2: return index->supers;
-    default: return &index->top;
+    case 0:
+      return index->words;
+    case 1:
+      return index->groups;
+    case 2:
+      return index->supers;
+    default:
+      return &index->top;
   }
 }
 const uint64_t* Level(const ArenaIndex* index, int k) { return Level(const_cast<ArenaIndex*>(index), k); }
@@ -107,14 +113,15 @@ void SetBound(ArenaIndex* index, uint32_t word, uint32_t bound) {
   index->largest[word] = bound;
   uint32_t group = word / 64;
   uint32_t groupOld = index->groupLargest[group];
-  if (!Carry(&index->groupLargest[group], index->groups[group], index->largest + group * 64, before, bound)) return;
+  if (!Carry(&index->groupLargest[group], index->groups[group], index->largest + group * 64, before, bound))
+    return;
   uint32_t super = group / 64;
   Carry(&index->superLargest[super], index->supers[super], index->groupLargest + super * 64, groupOld,
         index->groupLargest[group]);
 }
 
 // Among the children of one parent that hold blocks (bits of `present`),
-// the first at or after child `from` whose largest size is at least `size`,
+// the first at or after child `from` whose bound is at least `size`,
 // or kNoPosition.
 uint32_t FirstHolding(uint64_t present, const uint32_t* largest, uint32_t from, uint32_t size) {
   for (uint64_t bits = present & ~(Bit(from) - 1); bits != 0; bits &= bits - 1) {
@@ -139,7 +146,8 @@ uint32_t NextWordHolding(const ArenaIndex* index, uint32_t word, uint32_t size) 
       if (next >= kIndexGroups) return kNoPosition;
       uint32_t super = next / 64;
       if (index->superLargest[super] >= size) {
-        uint32_t child = FirstHolding(index->supers[super], index->groupLargest + super * 64, next % 64, size);
+        uint32_t child =
+            FirstHolding(index->supers[super], index->groupLargest + super * 64, next % 64, size);
         if (child != kNoPosition) {
           next = super * 64 + child;
           break;
@@ -160,7 +168,8 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed) {
   char*& reservation = reservations[number / kSlotsPerReservation];
   if (reservation == nullptr) {
     void* base = nullptr;
-    if (DosAllocMem(&base, kSlotBytes * kSlotsPerReservation, PAG_READ | PAG_WRITE) != NO_ERROR) return nullptr;
+    if (DosAllocMem(&base, kSlotBytes * kSlotsPerReservation, PAG_READ | PAG_WRITE) != NO_ERROR)
+      return nullptr;
     reservation = static_cast<char*>(base);
   }
   char* slot = reservation + (number % kSlotsPerReservation) * kSlotBytes;

@@ -1,8 +1,9 @@
 // The index of an arena's free blocks, kept outside the arena so that the
 // arena's layout stays as it is.  It answers the questions that would
-// otherwise walk the address-ordered free list: the free block below or at
-// or above an offset (a release's neighbours, the node before a block taken
-// whole) and the first block at or after an offset that next fit would take.
+// otherwise walk the address-ordered free list: the free block below an
+// offset (a release's lower neighbour, the node before a block taken whole,
+// the block that may hold an address) and the first block at or after an
+// offset that next fit would take.
 //
 // A bit per 4-byte position says where a free block starts: 2^22 positions
 // in 65,536 words, with three levels of summary bits above them (a bit per
@@ -14,7 +15,7 @@
 // search looks only at the parts that hold blocks and whose bound is large
 // enough.  The sizes themselves stay in the nodes.
 //
-// The words and their largest sizes (12 bytes per 256 of the arena, 4.7 %,
+// The words and their bounds (12 bytes per 256 of the arena, 4.7 %,
 // rounded up to pages) are committed as the arena is; the summaries (16 KB)
 // when the index is made.  Indexes are carved from reservations shared by
 // 20 arenas.
@@ -33,7 +34,7 @@ inline constexpr uint32_t kIndexSupers = kIndexGroups / 64;    // 16
 inline constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
 struct ArenaIndex {
-  uint64_t top;                  // bit s: supers[s] is not zero
+  uint64_t top;                   // bit s: supers[s] is not zero
   uint64_t supers[kIndexSupers];  // bit g: groups[g] is not zero
   uint64_t groups[kIndexGroups];  // bit w: words[w] is not zero
   uint32_t superLargest[kIndexSupers];
@@ -41,7 +42,7 @@ struct ArenaIndex {
   uint32_t wordsCommitted;    // bytes of `words` committed
   uint32_t largestCommitted;  // bytes of `largest` committed
   uint64_t* words;            // bit p % 64 of word p / 64: a free block starts at offset 4p
-  uint32_t* largest;          // per word: the largest size of its blocks, 0 for none
+  uint32_t* largest;          // per word: a bound on the sizes of its blocks, 0 for none
 };
 
 // Makes the index of arena number `number` for the first `committed` bytes
