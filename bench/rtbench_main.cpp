@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -18,7 +19,10 @@ int main(int argc, char** argv) {
   // the program starts again with one.
   const char* tunables = getenv("GLIBC_TUNABLES");
   if (tunables == nullptr || strstr(tunables, "optional_static_tls") == nullptr) {
-    setenv("GLIBC_TUNABLES", "glibc.rtld.optional_static_tls=65536", 1);
+    static char setting[1024];
+    snprintf(setting, sizeof setting, "%s%sglibc.rtld.optional_static_tls=65536", tunables ? tunables : "",
+             tunables ? ":" : "");
+    setenv("GLIBC_TUNABLES", setting, 1);
     execv("/proc/self/exe", argv);
   }
 #endif
