@@ -77,12 +77,8 @@ void kz_leave_frame(kz_frame* frame);
 /* Position records: a procedure record holds a signed 32-bit link offset,
    two unused bytes and the name as a ShortString at this offset. */
 #define KZ_PROCEDURE_NAME_OFFSET 6
-/* A module record: its line table, the count of entries after the first,
-   then the name. */
-typedef struct kz_module_record_header {
-  const uint32_t* line_table; /* entries: code-size increment << 16 | line */
-  uint16_t line_count;
-} kz_module_record_header;
+/* A module record: a pointer to its line table, the 16-bit count of entries
+   after the first, then the name as a ShortString at this offset. */
 #define KZ_MODULE_NAME_OFFSET (sizeof(const uint32_t*) + sizeof(uint16_t))
 /* A line entry: the code size since the previous entry and a line number. */
 #define KZ_LINE_ENTRY(size, line) ((uint32_t)(size) << 16 | (uint32_t)(line))

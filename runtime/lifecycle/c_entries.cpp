@@ -28,8 +28,6 @@ static_assert(KZ_MARKER_COMPILED == kMarkerCompiled && KZ_MARKER_POSITION_FAR ==
               KZ_STANDARD_MARKER == kStandardMarker);
 
 static_assert(KZ_PROCEDURE_NAME_OFFSET == kProcedureNameOffset && KZ_MODULE_NAME_OFFSET == kModuleNameOffset);
-static_assert(offsetof(kz_module_record_header, line_table) == offsetof(ModuleRecordHeader, lineTable));
-static_assert(offsetof(kz_module_record_header, line_count) == offsetof(ModuleRecordHeader, lineCount));
 static_assert(KZ_MODULE_NOT_INITIALIZED == kModuleNotInitialized);
 
 }  // namespace
