@@ -1,5 +1,6 @@
 # Installation: the library, the public headers, the CMake package kzrt
-# (imported target kzrt::kzrt, with a version file) and kzrt.pc.
+# (imported target kzrt::kzrt, with a version file), kzrt.pc and the
+# report symbolizer kzrt-symbolize.
 include(CMakePackageConfigHelpers)
 
 set(KZRT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kzrt)
@@ -22,3 +23,5 @@ list(JOIN KZRT_LINK_OPTIONS " " KZRT_PC_LIBS)
 file(RELATIVE_PATH KZRT_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kzrt.pc.in ${PROJECT_BINARY_DIR}/kzrt.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kzrt.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/symbolize/kzrt-symbolize DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -86,11 +86,13 @@ class InstalledPackage : public testing::Test {
   fs::path prefix_;
 };
 
-TEST_F(InstalledPackage, HoldsTheLibraryThePublicHeadersThePackageAndThePcFile) {
-  for (const char* file :
-       {"lib/libkzrt.a", "lib/cmake/kzrt/kzrtConfig.cmake", "lib/cmake/kzrt/kzrtConfigVersion.cmake",
-        "lib/cmake/kzrt/kzrtTargets.cmake", "lib/pkgconfig/kzrt.pc"})
+TEST_F(InstalledPackage, HoldsTheLibraryThePublicHeadersThePackageThePcFileAndTheSymbolizer) {
+  for (const char* file : {"bin/kzrt-symbolize", "lib/libkzrt.a", "lib/cmake/kzrt/kzrtConfig.cmake",
+                           "lib/cmake/kzrt/kzrtConfigVersion.cmake", "lib/cmake/kzrt/kzrtTargets.cmake",
+                           "lib/pkgconfig/kzrt.pc"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+  EXPECT_NE(fs::status(prefix_ / "bin/kzrt-symbolize").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
   // The runtime's own headers stay in the tree.
   std::vector<std::string> headers;
   for (const auto& entry : fs::recursive_directory_iterator(prefix_ / "include"))
