@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,10 +46,10 @@ TEST(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
 
   const std::string file = "report_depth3.c:";
   const std::vector<std::string> places = {
-      "in check_index at .*" + file + LineOf("raise") + " inlined into level_three at .*" + file +
+      "in check_index at " + file + LineOf("raise") + " inlined into level_three at " + file +
           LineOf("inlined into"),
-      "in level_two at .*" + file + LineOf("call of level_three"),
-      "in main_body at .*" + file + LineOf("call of level_two"),
+      "in level_two at " + file + LineOf("call of level_three"),
+      "in main_body at " + file + LineOf("call of level_two"),
   };
   std::vector<std::string> before = Lines(report.error), after = Lines(r.output);
   ASSERT_EQ(after.size(), before.size()) << r.output;
@@ -62,9 +61,11 @@ TEST(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
       continue;
     }
     ASSERT_LT(addresses, places.size()) << r.output;
-    EXPECT_EQ(after[i].rfind(original + "  ", 0), 0u) << after[i];
-    EXPECT_TRUE(std::regex_search(after[i], std::regex(places[addresses] + "\r$")))
-        << after[i] << "\nwanted " << places[addresses];
+    // addr2line names the source by the path it was compiled from.
+    std::string shown = after[i];
+    for (size_t at; (at = shown.find(KZRT_SOURCE_DIR "/tests/package/")) != std::string::npos;)
+      shown.erase(at, std::string(KZRT_SOURCE_DIR "/tests/package/").size());
+    EXPECT_EQ(shown, original + "  " + places[addresses] + "\r");
     ++addresses;
   }
   EXPECT_EQ(addresses, places.size()) << r.output;
