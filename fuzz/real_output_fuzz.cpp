@@ -25,7 +25,7 @@ class Target {
  public:
   Target() : area_(40000) {
     file_.mode = rt::kModeWrite;
-    file_.flags = rt::FlagStringTarget;
+    file_.flags = rt::kFlagStringTarget;
     file_.handle = -1;
     file_.bufferSize = static_cast<uint32_t>(area_.size());
     file_.remaining = static_cast<int32_t>(area_.size());

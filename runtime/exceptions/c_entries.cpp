@@ -1,4 +1,4 @@
-// The C entry points of raising, handlers and non-local exits
+// The C entry points of raising, handlers, non-local exits and Halt
 // (kzrt/kzrt.h).
 #include <cstddef>
 
@@ -7,6 +7,7 @@
 #include "exceptions/handlers.h"
 #include "exceptions/nonlocal_goto.h"
 #include "exceptions/raise.h"
+#include "exceptions/termination.h"
 #include "exceptions/thread_block.h"
 #include "kzrt/kzrt.h"
 
@@ -67,10 +68,12 @@ void kz_raise_at(uint32_t code, uint16_t qualifierWord, int32_t information, kz_
 void kz_raise_user_exception(const uint8_t* message, int32_t information) {
   rt::RaiseUserException(message, information);
 }
-void kz_check_assertion(bool condition) { rt::CheckAssertion(condition); }
 void kz_raise_integer_overflow() { rt::RaiseIntegerOverflow(); }
 void kz_check_range(int32_t value, int32_t lower, int32_t upper) { rt::CheckRange(value, lower, upper); }
 void kz_raise_case_error(int32_t selector, kz_code_address address) { rt::RaiseCaseError(selector, address); }
 void kz_check_string_index(int32_t index, int32_t bound) { rt::CheckStringIndex(index, bound); }
+
+void kz_set_exit_code(int32_t code) { rt::ExitCode = code; }
+void kz_halt(int32_t code) { rt::Halt(code); }
 
 }  // extern "C"

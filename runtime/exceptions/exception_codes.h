@@ -39,6 +39,10 @@ extern const uint8_t ExceptionParents[kExceptionCodeCount];
 extern const uint8_t* const ExceptionNames;
 extern const uint8_t* const QualifierNames;
 
+// Every name of both tables but "?" starts with "Excep", which messages
+// leave out.
+inline constexpr uint32_t kNamePrefixLength = 5;
+
 // True when `code` is `ancestor` or descends from it.
 bool ExceptionIsA(ExceptionCode ancestor, const void* record);
 bool CodeIsA(ExceptionCode ancestor, ExceptionCode code);

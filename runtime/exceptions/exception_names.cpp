@@ -49,6 +49,15 @@ constexpr const char* kCodeNames[] = {RT_EXCEPTION_CODES(RT_CODE_NAME)};
 constexpr const char* kQualifierNames[] = {RT_EXCEPTION_QUALIFIERS(RT_QUALIFIER_NAME)};
 #undef RT_QUALIFIER_NAME
 
+template <size_t Count>
+constexpr bool StartWithTheNamePrefix(const char* const (&names)[Count]) {
+  for (const char* name : names)
+    for (uint32_t i = 0; i < kNamePrefixLength; ++i)
+      if (name[i] != "Excep"[i]) return false;
+  return true;
+}
+static_assert(StartWithTheNamePrefix(kCodeNames) && StartWithTheNamePrefix(kQualifierNames));
+
 constexpr auto kPackedCodeNames = PackNames<PackedSize(kCodeNames)>(kCodeNames);
 constexpr auto kPackedQualifierNames = PackNames<PackedSize(kQualifierNames)>(kQualifierNames);
 

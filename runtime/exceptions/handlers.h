@@ -9,7 +9,7 @@
 #include "exceptions/exception_codes.h"
 #include "exceptions/thread_block.h"
 #include "platform/jump.h"
-#include "strings/temp_stack.h"
+#include "lifecycle/temp_position.h"
 
 namespace rt {
 

@@ -2,7 +2,7 @@
 
 #include "exceptions/raise.h"
 #include "exceptions/transfer.h"
-#include "lifecycle/startup/program_entry.h"
+#include "exceptions/termination.h"
 
 namespace rt {
 

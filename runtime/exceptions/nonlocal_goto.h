@@ -5,7 +5,7 @@
 
 #include "lifecycle/frames.h"
 #include "platform/jump.h"
-#include "strings/temp_stack.h"
+#include "lifecycle/temp_position.h"
 
 namespace rt {
 

@@ -10,6 +10,13 @@
 
 namespace rt {
 
+// The report of an exception that no handler took: it returns only when the
+// program may continue.  The report lives above output and files
+// (exceptions/report); start-up installs it.  Until then an exception that
+// no handler takes ends the program with the exit code -1.
+using UnhandledReport = void (*)(ExceptionRecord* record);
+void SetUnhandledReport(UnhandledReport report);
+
 // Increments the nesting count and fills record 0 (first level), record 1
 // (nested) or, with two already active, record 1 as ExcepTermination with
 // severity 3.  The text is emptied.
@@ -46,11 +53,6 @@ void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAdd
 
 // ExcepCASE with the selector as information, reported at `address`.
 void RaiseCaseError(int32_t selector, CodeAddress address);
-
-// ExcepLocalExtension / ExcepAssertion when `condition` is false, with the
-// message temporary on top of the temporary stack as text; the temporary is
-// released in every case.
-[[gnu::noinline]] void CheckAssertion(bool condition);
 
 // ExcepUser with the message (length-prefixed) as text when not empty.
 [[gnu::noinline]] void RaiseUserException(const uint8_t* message, int32_t information);

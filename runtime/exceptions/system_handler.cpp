@@ -16,7 +16,7 @@
 #include "platform/division_fixup.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
-#include "lifecycle/startup/program_entry.h"
+#include "exceptions/termination.h"
 
 namespace rt {
 
@@ -145,8 +145,6 @@ class MessageLine {
   uint8_t bytes_[96];
   uint32_t used_ = 0;
 };
-
-constexpr uint32_t kNamePrefixLength = 5;  // "Excep"
 
 [[noreturn]] void EndAfterStackExhaustion() { Halt(-1); }
 

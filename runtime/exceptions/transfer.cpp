@@ -2,11 +2,20 @@
 
 #include "exceptions/thread_block.h"
 #include "exceptions/unwind_hook.h"
-#include "output/write_statements.h"
 #include "platform/runtime_stack.h"
 #include "platform/thread_info.h"
 
 namespace rt {
+
+DiversionEnd diversionEnd;
+
+namespace {
+
+void EndDiversion(const void* lowest, const void* highest) {
+  if (diversionEnd != nullptr) diversionEnd(lowest, highest);
+}
+
+}  // namespace
 
 void TransferControl(const TransferTarget& target, const ProcedureFrame* outermostLeft,
                      void (*atDepth)()) {
@@ -16,10 +25,10 @@ void TransferControl(const TransferTarget& target, const ProcedureFrame* outermo
     char* highest = CallerStackLevel(outermostLeft->machineFrame);
     auto* lowest =
         static_cast<char*>(StackLevelSeenFrom(CurrentStackPointer(), outermostLeft->machineFrame));
-    EndDiversionOnExit(lowest, highest);
+    EndDiversion(lowest, highest);
     UnwindHook(static_cast<uint32_t>(highest - lowest), lowest);
   } else {
-    EndDiversionOnExit(nullptr, nullptr);
+    EndDiversion(nullptr, nullptr);
   }
   currentFrame = target.frame;
   RestoreTempPosition(target.temps);

@@ -9,7 +9,7 @@
 
 #include "lifecycle/frames.h"
 #include "platform/jump.h"
-#include "strings/temp_stack.h"
+#include "lifecycle/temp_position.h"
 
 namespace rt {
 
@@ -20,6 +20,12 @@ struct TransferTarget {
   TempMark temps;           // the temporaries' position there
   int32_t nesting;          // the nesting count there
 };
+
+// Ends a pending statement diversion when a transfer leaves the statement
+// unfinished, given the discarded range (null, null when none is reported).
+// Output sets it when it diverts a statement; until then nothing is pending.
+using DiversionEnd = void (*)(const void* lowest, const void* highest);
+extern DiversionEnd diversionEnd;
 
 // Discards the stack from the stack pointer up to the level at which
 // `outermostLeft` was called: ends a pending statement diversion and calls

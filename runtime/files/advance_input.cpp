@@ -37,7 +37,7 @@ void AdvanceText(FileRecord* file) {
   for (;;) {
     if (file->eofPending) return ReachEndOfFile(file);
     if (--file->remaining <= 0) {
-      if (file->flags & FlagStringTarget) {
+      if (file->flags & kFlagStringTarget) {
         // A string source is never refilled: its end is the end of the data.
         file->remaining = 1;
         if (file->endOfLine) return ReachEndOfFile(file);

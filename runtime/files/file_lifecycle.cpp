@@ -64,10 +64,10 @@ void AllocateFileBuffer(FileRecord* file) {
 }
 
 void SetDeviceFlag(FileRecord* file) {
-  file->flags &= static_cast<uint16_t>(~FlagCharDevice);
+  file->flags &= static_cast<uint16_t>(~kFlagCharDevice);
   uint16_t type;
   QueryHandleType(file->handle, &type);
-  if (type & kHandleCharDevice) file->flags |= FlagCharDevice;
+  if (type & kHandleCharDevice) file->flags |= kFlagCharDevice;
 }
 
 void OpenStandardFile(bool output, FileRecord* file) {
@@ -81,7 +81,7 @@ void OpenStandardFile(bool output, FileRecord* file) {
     file->handle = 0;
     file->getPending = 1;
   }
-  file->flags = FlagStandard;
+  file->flags = kFlagStandard;
   file->endOfLine = 1;
   AllocateFileBuffer(file);
   file->cursor = file->buffer;
@@ -96,7 +96,7 @@ void OpenStandardFile(bool output, FileRecord* file) {
   file->name = name;
   file->remaining = output ? static_cast<int32_t>(file->bufferSize) : 1;
   SetDeviceFlag(file);
-  if (!(file->flags & FlagCharDevice)) stdRedirected = 1;
+  if (!(file->flags & kFlagCharDevice)) stdRedirected = 1;
 }
 
 void OpenStandardOutputOnce() {
@@ -111,7 +111,7 @@ void CloseFile(FileRecord* file) {
   if (file->handle == -1) return;
   // Written as to a device, whose failed writes are not errors: the
   // failure of this file has been reported once.
-  if (closingAfterReport && file->lastError != 0) file->flags |= FlagCharDevice;
+  if (closingAfterReport && file->lastError != 0) file->flags |= kFlagCharDevice;
   if (file->kind == kFileText && file->mode == kModeWrite && !file->endOfLine) {
     WriteRepeated(file, 1, '\r');
     WriteRepeated(file, 1, '\n');
@@ -125,11 +125,11 @@ void ReleaseFile(FileRecord* file) {
   if (!IsFileListed(file)) return;
   CloseFile(file);
   if (file->name != nullptr) {
-    if (file->flags & FlagDeleteOnClose) DeleteNamedFile(file->name);
+    if (file->flags & kFlagDeleteOnClose) DeleteNamedFile(file->name);
     DisposeHeapString(file->name);
     file->name = nullptr;
   }
-  file->flags &= FlagStandard;
+  file->flags &= kFlagStandard;
   file->lastError = 0;
 }
 

@@ -4,7 +4,7 @@
 #include "files/case_selection.h"
 #include "files/os_file_interface.h"
 #include "output/write_path.h"
-#include "lifecycle/startup/program_entry.h"
+#include "exceptions/termination.h"
 #include "strings/heap_string.h"
 
 namespace rt {
@@ -45,13 +45,13 @@ bool ReadDecidingKey(uint8_t* key, CaseTarget* choice) {
 
 }  // namespace
 
-ContinueAnswer AskContinueAnswer(const uint8_t* prompt) {
+ContinueAnswer AskContinueAnswer(const void* prompt, uint32_t length) {
   // Only a terminal is asked; any other handle, a device or not, answers no.
   constexpr uint16_t kConsole = kHandleCharDevice | kHandleStandardInput | kHandleStandardOutput;
   uint16_t type;
   QueryHandleType(2, &type);
   if ((type & kConsole) != kConsole) return ContinueAnswer::No;
-  OsWrite(HeapStringLength(prompt), prompt, 2);
+  OsWrite(length, prompt, 2);
   // The terminal stays raw from the first key to the last, and is restored
   // before anything more is written.
   uint8_t key = 0;
@@ -75,7 +75,7 @@ ContinueAnswer AskContinueAnswer(const uint8_t* prompt) {
 }
 
 bool AskToContinue(const uint8_t* prompt) {
-  ContinueAnswer answer = AskContinueAnswer(prompt);
+  ContinueAnswer answer = AskContinueAnswer(prompt, HeapStringLength(prompt));
   if (answer == ContinueAnswer::Abort) Halt(0);
   return answer == ContinueAnswer::Yes;
 }

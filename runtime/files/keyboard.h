@@ -15,15 +15,15 @@ uint16_t CallKbdPeek(KeyInfo* key, uint16_t handle);
 // The answer to the yes/no question: Abort is Ctrl-C.
 enum class ContinueAnswer : uint8_t { Yes, No, Abort };
 
-// Writes the prompt (a HeapString or StringTemp reference) on standard error
-// and reads keys until Y/y, N/n or Ctrl-C decides; echoes the deciding key
-// and a line end.  When standard error is not a console, the answer is no at
-// once; when no key can be read, the answer is no.  The terminal is restored
-// before it returns.
-[[gnu::noinline]] ContinueAnswer AskContinueAnswer(const uint8_t* prompt);
+// Writes the prompt's `length` characters on standard error and reads keys
+// until Y/y, N/n or Ctrl-C decides; echoes the deciding key and a line end.
+// When standard error is not a console, the answer is no at once; when no
+// key can be read, the answer is no.  The terminal is restored before it
+// returns.
+[[gnu::noinline]] ContinueAnswer AskContinueAnswer(const void* prompt, uint32_t length);
 
-// AskContinueAnswer, with Ctrl-C ending the program with exit code 0: true
-// for yes.
+// The question for compiled code, the prompt a HeapString or StringTemp
+// reference; Ctrl-C ends the program with exit code 0.  True for yes.
 [[gnu::noinline]] bool AskToContinue(const uint8_t* prompt);
 
 }  // namespace rt

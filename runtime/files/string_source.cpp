@@ -14,7 +14,7 @@ void BeginReadStr(FileRecord* file, uint32_t length, const uint8_t* characters) 
   std::memset(file, 0, sizeof *file);
   file->kind = kFileText;
   file->mode = kModeRead;
-  file->flags = FlagStringTarget;
+  file->flags = kFlagStringTarget;
   file->elementSize = 1;
   file->handle = -1;
   file->endOfLine = 1;

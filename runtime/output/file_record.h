@@ -15,12 +15,12 @@ inline constexpr uint8_t kModeWrite = 2;
 inline constexpr uint8_t kModeReadWrite = 3;
 
 // flags
-inline constexpr uint16_t FlagStandard = 0x0001;
-inline constexpr uint16_t FlagDeleteOnClose = 0x0004;
-inline constexpr uint16_t FlagCharDevice = 0x0040;
-inline constexpr uint16_t FlagStringTarget = 0x0080;
-inline constexpr uint16_t FlagEcho = 0x0100;
-inline constexpr uint16_t FlagProcedureTarget = 0x0200;
+inline constexpr uint16_t kFlagStandard = 0x0001;
+inline constexpr uint16_t kFlagDeleteOnClose = 0x0004;
+inline constexpr uint16_t kFlagCharDevice = 0x0040;
+inline constexpr uint16_t kFlagStringTarget = 0x0080;
+inline constexpr uint16_t kFlagEcho = 0x0100;
+inline constexpr uint16_t kFlagProcedureTarget = 0x0200;
 
 inline constexpr uint32_t kTextBufferSize = 128;
 

@@ -3,24 +3,31 @@
 #include <cstring>
 
 #include "exceptions/exception_codes.h"
-#include "files/file_list.h"
 #include "output/file_error.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 
 namespace rt {
 
+namespace {
+
 // The state that InitFileRecord followed by UnlistFile leaves, without their
-// round trip through the heap: a string target owns nothing, and the
-// exception report builds its lines in one.
-void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
+// round trip through the heap, open for writing: a target owns nothing and
+// is not listed, and the exception report builds its lines in one.
+void BeginUnlistedTarget(FileRecord* file, uint16_t flags) {
   EndStatementDiversion(file);
   std::memset(file, 0, sizeof *file);
   file->elementSize = 1;
   file->current = ' ';
   file->handle = -1;
   file->mode = kModeWrite;
-  file->flags = FlagStringTarget;
+  file->flags = flags;
+}
+
+}  // namespace
+
+void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
+  BeginUnlistedTarget(file, kFlagStringTarget);
   file->cursor = area;
   file->remaining = static_cast<int32_t>(capacity);
   file->bufferSize = capacity;
@@ -33,11 +40,9 @@ int16_t EndWriteStr(bool pad, FileRecord* file) {
 }
 
 void SetOutputProcedure(FileRecord* file, OutputProcedure procedure) {
-  InitFileRecord(kFileText, file);
-  UnlistFile(file);
+  BeginUnlistedTarget(file, kFlagProcedureTarget);
   file->kind = kFileText;
-  file->mode = kModeWrite;
-  file->flags = FlagProcedureTarget;
+  file->bufferSize = kTextBufferSize;
   outputProcedure = procedure;
 }
 

@@ -40,12 +40,12 @@ bool WriteOutBuffer(FileRecord* file) {
 }  // namespace
 
 [[gnu::noinline]] void Flush(FileRecord* file) {
-  if (!WriteOutBuffer(file) && !(file->flags & FlagCharDevice))
+  if (!WriteOutBuffer(file) && !(file->flags & kFlagCharDevice))
     RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
 }
 
 [[gnu::noinline]] void PutCharSpecial(FileRecord* file, uint8_t character) {
-  if (file->flags & FlagStringTarget) {
+  if (file->flags & kFlagStringTarget) {
     if (file->remaining == 0) {
       file->endOfLine = 1;  // overflow: the character is dropped
       return;
@@ -54,7 +54,7 @@ bool WriteOutBuffer(FileRecord* file) {
     *file->cursor++ = character;
     return;
   }
-  if (file->flags & FlagProcedureTarget) {
+  if (file->flags & kFlagProcedureTarget) {
     outputProcedure(character, file);
     return;
   }
@@ -69,8 +69,8 @@ void WriteRepeated(FileRecord* file, int32_t count, uint8_t character) {
 
 void WriteBytes(FileRecord* file, uint32_t count, const void* bytes) {
   auto* at = static_cast<const uint8_t*>(bytes);
-  if (file->flags & (FlagStringTarget | FlagEcho | FlagProcedureTarget)) {
-    if (file->flags == FlagStringTarget) {
+  if (file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget)) {
+    if (file->flags == kFlagStringTarget) {
       // What fits goes in at once; the rest is dropped, as PutChar drops it.
       uint32_t room = static_cast<uint32_t>(file->remaining);
       uint32_t run = count < room ? count : room;

@@ -22,7 +22,7 @@ void PutCharSpecial(FileRecord* file, uint8_t character);
 // Puts one character: the common case is a store, an increment and a
 // decrement, with a flush when the buffer becomes full.
 [[gnu::always_inline]] inline void PutChar(FileRecord* file, uint8_t character) {
-  if ((file->flags & (FlagStringTarget | FlagEcho | FlagProcedureTarget)) == 0) {
+  if ((file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget)) == 0) {
     *file->cursor++ = character;
     if (--file->remaining == 0) Flush(file);
     return;

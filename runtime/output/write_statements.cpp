@@ -1,6 +1,7 @@
 #include "output/write_statements.h"
 
 #include "exceptions/exception_codes.h"
+#include "exceptions/transfer.h"
 #include "output/file_error.h"
 #include "output/write_path.h"
 
@@ -26,7 +27,7 @@ bool IsOpenTextOutput(FileRecord* file, ExceptionQualifier operation) {
 }
 
 void FlushCharacterDevice(FileRecord* file) {
-  if (file->flags & FlagCharDevice) Flush(file);
+  if (file->flags & kFlagCharDevice) Flush(file);
 }
 
 // A statement whose record check failed: the record's output fields, kept
@@ -44,7 +45,8 @@ void DivertStatement(FileRecord* file) {
   if (diversion.file == file) return;
   if (diversion.file != nullptr) EndStatementDiversion(diversion.file);
   diversion = Diversion{file, file->flags, file->endOfLine, file->remaining, file->cursor};
-  file->flags = FlagStringTarget;
+  diversionEnd = EndDiversionOnExit;
+  file->flags = kFlagStringTarget;
   file->remaining = 0;
 }
 

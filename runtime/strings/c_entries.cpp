@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "kzrt/kzrt.h"
+#include "strings/assertion.h"
 #include "strings/compiled_temps.h"
 #include "strings/heap_string.h"
 #include "strings/new_string.h"
@@ -14,6 +15,7 @@
 #include "strings/substring_bounds.h"
 #include "strings/temp_results.h"
 #include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 #include "strings/value_parameters.h"
 
 namespace rt {
@@ -45,8 +47,8 @@ void kz_restore_temp_position(kz_temp_mark mark) { rt::RestoreTempPosition(mark)
 void kz_push_temp_word(uint32_t word) { rt::PushTempWord(word); }
 void kz_push_chars(const void* characters, uint32_t length) { rt::PushChars(characters, length); }
 void kz_push_short_string(const uint8_t* shortString) { rt::PushShortString(shortString); }
-uint8_t* kz_top_temp_characters() { return rt::TopTempCharacters(); }
-uint32_t kz_top_temp_length() { return rt::TopTempLength(); }
+uint8_t* kz_top_temp_characters() { return rt::TopTemp().Characters(); }
+uint32_t kz_top_temp_length() { return rt::TopTemp().length; }
 uint32_t kz_drop_temp() { return rt::DropTemp(); }
 uint8_t kz_pop_to_char() { return rt::PopToChar(); }
 void kz_concat_temps() { rt::ConcatTemps(); }
@@ -108,5 +110,7 @@ void kz_new_heap_string(uint8_t** variable, int32_t capacity, uint8_t flags) {
 void kz_dispose_heap_string(uint8_t* first) { rt::DisposeHeapString(first); }
 uint32_t kz_heap_string_capacity(const uint8_t* first) { return rt::HeapStringCapacity(first); }
 uint32_t kz_heap_string_length(const uint8_t* first) { return rt::HeapStringLength(first); }
+
+void kz_check_assertion(bool condition) { rt::CheckAssertion(condition); }
 
 }  // extern "C"

@@ -1,14 +1,14 @@
 // What compiled code does on the temporary stack without a runtime
 // operation: building the temporary of a literal word by word (the groups of
-// its area, last first and zero-padded, then its descriptor), and reading the
-// temporary on top.
+// its area, last first and zero-padded, then its descriptor); it reads the
+// temporary on top through TopTemp (temp_view.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "strings/string_layouts.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
 
@@ -24,11 +24,6 @@ constexpr uint32_t TempGroup(const char (&text)[N]) {
   uint32_t word = 0;
   for (size_t k = 0; k + 1 < N; ++k) word |= uint32_t{static_cast<uint8_t>(text[k])} << (8 * k);
   return word;
-}
-
-[[gnu::always_inline]] inline uint8_t* TopTempCharacters() { return tempStack.top + 4; }
-[[gnu::always_inline]] inline uint32_t TopTempLength() {
-  return DescriptorCount(LoadDescriptor(tempStack.top));
 }
 
 }  // namespace rt

@@ -1,27 +1,8 @@
 #include "strings/string_compare.h"
 
-#include "strings/string_layouts.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
-
-namespace {
-
-struct TempView {
-  const uint8_t* characters;
-  uint32_t length;
-};
-
-// The top temporary and the one below it.
-void TopTwoTemps(TempView* top, TempView* below) {
-  const uint8_t* at = tempStack.top;
-  uint32_t descriptor = LoadDescriptor(at);
-  *top = {at + 4, DescriptorCount(descriptor)};
-  const uint8_t* next = at + 4 + DescriptorArea(descriptor);
-  *below = {next + 4, DescriptorCount(LoadDescriptor(next))};
-}
-
-}  // namespace
 
 bool EqualStrings(const void* a, uint32_t lengthA, const void* b, uint32_t lengthB) {
   auto* x = static_cast<const uint8_t*>(a);
@@ -36,17 +17,19 @@ bool EqualStrings(const void* a, uint32_t lengthA, const void* b, uint32_t lengt
 }
 
 bool EqualTemps() {
-  TempView top, below;
-  TopTwoTemps(&top, &below);
-  return EqualStrings(below.characters, below.length, top.characters, top.length);
+  TempView top = TopTemp();
+  TempView below = TempBelow(top);
+  return EqualStrings(below.Characters(), below.length, top.Characters(), top.length);
 }
 
 int32_t CompareTemps() {
-  TempView top, below;
-  TopTwoTemps(&top, &below);
+  TempView top = TopTemp();
+  TempView below = TempBelow(top);
+  const uint8_t* x = below.Characters();
+  const uint8_t* y = top.Characters();
   uint32_t common = below.length < top.length ? below.length : top.length;
   for (uint32_t k = 0; k < common; ++k)
-    if (below.characters[k] != top.characters[k]) return below.characters[k] < top.characters[k] ? -1 : 1;
+    if (x[k] != y[k]) return x[k] < y[k] ? -1 : 1;
   if (below.length == top.length) return 0;
   return below.length < top.length ? -1 : 1;
 }

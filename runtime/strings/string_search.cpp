@@ -1,7 +1,6 @@
 #include "strings/string_search.h"
 
-#include "strings/string_layouts.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
 
@@ -13,13 +12,12 @@ uint32_t IndexOfChar(const void* characters, uint32_t length, uint8_t character)
 }
 
 uint32_t IndexOf() {
-  const uint8_t* at = tempStack.top;
-  uint32_t descriptor = LoadDescriptor(at);
-  const uint8_t* pattern = at + 4;
-  uint32_t patternLength = DescriptorCount(descriptor);
-  const uint8_t* below = at + 4 + DescriptorArea(descriptor);
-  const uint8_t* subject = below + 4;
-  uint32_t subjectLength = DescriptorCount(LoadDescriptor(below));
+  TempView top = TopTemp();
+  TempView below = TempBelow(top);
+  const uint8_t* pattern = top.Characters();
+  uint32_t patternLength = top.length;
+  const uint8_t* subject = below.Characters();
+  uint32_t subjectLength = below.length;
   if (patternLength == 0) return 1;
   if (subjectLength < patternLength) return 0;
   if (patternLength == 1) return IndexOfChar(subject, subjectLength, pattern[0]);

@@ -2,24 +2,14 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
 
-namespace {
-
-// Releases the top temporary; returns its descriptor.
-uint32_t ReleaseTopTemp() {
-  uint32_t descriptor = LoadDescriptor(tempStack.top);
-  ReleaseTempBytes(4 + DescriptorArea(descriptor));
-  return descriptor;
-}
-
-}  // namespace
-
 StringDestination PopToString(uint8_t* destination, uint32_t width) {
-  const uint8_t* characters = tempStack.top + 4;
-  uint32_t length = DescriptorCount(LoadDescriptor(tempStack.top));
+  TempView top = TopTemp();
+  const uint8_t* characters = top.Characters();
+  uint32_t length = top.length;
   if (length > width) {
     RaiseStringOverflow(ExcepNoQualifier);
     length = width;
@@ -30,8 +20,9 @@ StringDestination PopToString(uint8_t* destination, uint32_t width) {
 }
 
 void PopToShortString(uint8_t* shortString, uint8_t maxLength) {
-  const uint8_t* characters = tempStack.top + 4;
-  uint32_t length = DescriptorCount(LoadDescriptor(tempStack.top));
+  TempView top = TopTemp();
+  const uint8_t* characters = top.Characters();
+  uint32_t length = top.length;
   if (length > maxLength) {
     RaiseStringOverflow(ExcepNoQualifier);
     length = maxLength;

@@ -2,7 +2,7 @@
 
 #include "exceptions/raise.h"
 #include "strings/string_layouts.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
 
@@ -29,12 +29,6 @@ void PushCharsAt(const void* characters, uint32_t length, void* entryFrame) {
   if (length > 0) area[length] = 0;
 }
 
-uint32_t ReleaseTop() {
-  uint32_t descriptor = LoadDescriptor(tempStack.top);
-  ReleaseTempBytes(4 + DescriptorArea(descriptor));
-  return descriptor;
-}
-
 }  // namespace
 
 void PushChars(const void* characters, uint32_t length) {
@@ -45,11 +39,11 @@ void PushShortString(const uint8_t* shortString) {
   PushCharsAt(shortString + 1, shortString[0], __builtin_frame_address(0));
 }
 
-uint32_t DropTemp() { return DescriptorCount(ReleaseTop()); }
+uint32_t DropTemp() { return ReleaseTopTemp(); }
 
 uint8_t PopToChar() {
-  uint8_t first = tempStack.top[4];
-  return DescriptorCount(ReleaseTop()) == 0 ? kBlank : first;
+  uint8_t first = TopTemp().Characters()[0];
+  return ReleaseTopTemp() == 0 ? kBlank : first;
 }
 
 }  // namespace rt

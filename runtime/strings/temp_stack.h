@@ -1,40 +1,14 @@
-// The per-thread stack of string temporaries.  It grows downwards; `top`
-// designates the newest temporary's descriptor.  Compiled code records the
-// position and restores it; non-local jumps restore it too.  In the
-// sanitizer build the part below the top is poisoned.
+// Reserving room on the temporary stack (lifecycle/temp_position.h): the
+// region is allocated on first use, and a reservation that does not fit
+// raises.
 #pragma once
 
 #include <cstdint>
 
 #include "lifecycle/frames.h"
-#include "platform/sanitizer_hooks.h"
+#include "lifecycle/temp_position.h"
 
 namespace rt {
-
-struct TempStack {
-  uint8_t* lower;  // lowest usable byte; null until the region exists
-  uint8_t* upper;  // one past the highest byte
-  uint8_t* top;    // the newest temporary, or `upper` when there is none
-};
-
-extern __thread TempStack tempStack;
-
-using TempMark = uint8_t*;
-
-#if defined(RT_ASAN)
-// Moves the top to `top` (null: the empty stack), poisoning what it gives
-// back or opening what it takes.
-void MoveTempTop(uint8_t* top);
-#endif
-
-[[gnu::always_inline]] inline TempMark RecordTempPosition() { return tempStack.top; }
-[[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) {
-#if defined(RT_ASAN)
-  MoveTempTop(mark);
-#else
-  tempStack.top = mark;
-#endif
-}
 
 // Makes room for `bytes` more bytes on top and returns the new top.  When
 // the region cannot be had (ExcepAllocationFailure) or is exhausted
@@ -43,27 +17,8 @@ void MoveTempTop(uint8_t* top);
 uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where);
 
 // The same for a runtime routine that reserves on behalf of compiled code:
-// the exception position is found from the routine's machine frame, and
-// only when the reservation fails.
+// the exception position is found from the entry's machine frame, and only
+// when the reservation fails.
 uint8_t* ReserveTempBytesFor(uint32_t bytes, void* entryFrame);
-
-// Releases `bytes` bytes from the top.
-[[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) {
-#if defined(RT_ASAN)
-  MoveTempTop(tempStack.top + bytes);
-#else
-  tempStack.top += bytes;
-#endif
-}
-
-// The descriptor of the temporary at `at`: length in the low half, area size
-// in the high half.
-[[gnu::always_inline]] inline uint32_t TempDescriptor(const uint8_t* at) {
-  uint32_t descriptor;
-  __builtin_memcpy(&descriptor, at, sizeof descriptor);
-  return descriptor;
-}
-[[gnu::always_inline]] inline uint32_t TempLength(uint32_t descriptor) { return descriptor & 0xFFFF; }
-[[gnu::always_inline]] inline uint32_t TempArea(uint32_t descriptor) { return descriptor >> 16; }
 
 }  // namespace rt

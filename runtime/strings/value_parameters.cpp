@@ -3,7 +3,7 @@
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
 #include "strings/string_layouts.h"
-#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
 
 namespace rt {
 
@@ -13,25 +13,14 @@ constexpr uint32_t kMaxShortLength = 255;
 
 constexpr uint32_t RoundUpTo4(uint32_t n) { return (n + 3) & ~3u; }
 
-struct TopTemp {
-  uint8_t* at;
-  uint32_t length;
-  uint32_t storage;  // descriptor and area
-};
-
-TopTemp ReadTopTemp() {
-  uint32_t descriptor = LoadDescriptor(tempStack.top);
-  return {tempStack.top, DescriptorCount(descriptor), 4 + DescriptorArea(descriptor)};
-}
-
 // Replaces the temporary by `size` bytes that end where its area ended, with
 // its first `count` characters at `offset` in them; returns their first byte,
 // the new top.  Growing takes the bytes from the temporary stack first.
-uint8_t* PlaceValue(const TopTemp& temp, uint32_t size, uint32_t offset, uint32_t count, CodeAddress where) {
-  uint8_t* end = temp.at + temp.storage;
+uint8_t* PlaceValue(const TempView& temp, uint32_t size, uint32_t offset, uint32_t count, CodeAddress where) {
+  uint8_t* end = temp.End();
   if (size > temp.storage) ReserveTempBytes(size - temp.storage, where);
   uint8_t* value = end - size;
-  __builtin_memmove(value + offset, temp.at + 4, count);
+  __builtin_memmove(value + offset, temp.Characters(), count);
   RestoreTempPosition(value);
   return value;
 }
@@ -39,7 +28,7 @@ uint8_t* PlaceValue(const TopTemp& temp, uint32_t size, uint32_t offset, uint32_
 }  // namespace
 
 uint8_t* TempToCharArray(uint32_t length) {
-  TopTemp temp = ReadTopTemp();
+  TempView temp = TopTemp();
   uint32_t count = temp.length;
   if (count > length) {
     RaiseStringOverflow(ExcepValueParameter);
@@ -52,7 +41,7 @@ uint8_t* TempToCharArray(uint32_t length) {
 }
 
 uint8_t* TempToBoundedValue(uint32_t capacity) {
-  TopTemp temp = ReadTopTemp();
+  TempView temp = TopTemp();
   uint32_t count = temp.length;
   if (count > capacity) {
     RaiseStringOverflow(ExcepValueParameter);
@@ -67,7 +56,7 @@ uint8_t* TempToBoundedValue(uint32_t capacity) {
 }
 
 uint8_t* TempToShortValue(uint8_t maxLength) {
-  TopTemp temp = ReadTopTemp();
+  TempView temp = TopTemp();
   uint32_t count = temp.length;
   if (count > maxLength) {
     RaiseStringOverflow(ExcepValueParameter);
@@ -81,13 +70,13 @@ uint8_t* TempToShortValue(uint8_t maxLength) {
 }
 
 uint8_t* TempToShortInPlace() {
-  TopTemp temp = ReadTopTemp();
+  TempView temp = TopTemp();
   uint32_t count = temp.length;
   if (count > kMaxShortLength) {
     RaiseStringOverflow(ExcepNoQualifier);
     count = kMaxShortLength;
   }
-  uint8_t* area = temp.at + 4;
+  uint8_t* area = temp.Characters();
   // The area holds at least L + 2 bytes, so the characters fit one place up.
   __builtin_memmove(area + 1, area, count);
   area[0] = static_cast<uint8_t>(count);

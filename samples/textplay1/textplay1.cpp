@@ -46,9 +46,9 @@ bool ModuleInitHook() {
 
 // Writes the top temporary in a field as wide as it is and releases it.
 [[gnu::always_inline]] inline void WriteTopTemp() {
-  uint32_t n = rt::TopTempLength();
+  uint32_t n = rt::TopTemp().length;
   rt::WriteString(&rt::standardOutput, static_cast<int32_t>(n), static_cast<int32_t>(n),
-                  rt::TopTempCharacters());
+                  rt::TopTemp().Characters());
   rt::DropTemp();
 }
 
@@ -81,7 +81,7 @@ RT_PROCEDURE void MainBody() {
   rt::PushChars(s1.places, s1.Length());
   rt::ConcatTemps();
   rt::ConcatTemps();
-  rt::WriteString(&rt::standardOutput, 44, 44, rt::TopTempCharacters());
+  rt::WriteString(&rt::standardOutput, 44, 44, rt::TopTemp().Characters());
   rt::DropTemp();
   rt::Writeln(&rt::standardOutput);
 

@@ -63,13 +63,13 @@ RT_PROCEDURE void MainBody() {
   rt::PushTempWord(rt::TempGroup("llow"));
   rt::PushTempWord(rt::TempGroup("A ye"));
   rt::PushTempWord(rt::MakeStringDescriptor(13));
-  uint8_t* made = MakeString(rt::TopTempCharacters());
+  uint8_t* made = MakeString(rt::TopTemp().Characters());
   rt::RestoreTempPosition(mark);
   p1 = made;
 
   mark = rt::RecordTempPosition();
   rt::PushChars(kBathCompanion, 24);
-  made = MakeString(rt::TopTempCharacters());
+  made = MakeString(rt::TopTemp().Characters());
   rt::RestoreTempPosition(mark);
   p2 = made;
 

@@ -3,6 +3,7 @@
 #include "exceptions/nonlocal_goto.h"
 #include "exceptions/raise.h"
 #include "exceptions/unwind_hook.h"
+#include "strings/temp_stack.h"
 #include "platform/thread_info.h"
 #include "support/catch.h"
 #include "support/program_stack.h"

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "exceptions/exception_codes.h"
 #include "exceptions/stack_services.h"
+#include "faults/fault_support.h"
 #include "lifecycle/frames.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/thread_info.h"
 #include "lifecycle/startup/program_entry.h"
+#include "support/catch.h"
 
 namespace {
 
@@ -53,6 +56,67 @@ TEST(StackServices, OnTheProgramStack) {
   EXPECT_EQ(seen.belowAfterProbe[9], rt::PageState::Reserved);
   EXPECT_EQ(seen.belowAfterProbe[0], rt::PageState::Committed);
   EXPECT_TRUE(seen.zeroed);
+}
+
+// Touching stays inside the range: it ends just below a reserved page here,
+// whose access would fault.
+TEST(StackServices, TouchingStaysInsideTheRange) {
+  constexpr uint32_t kPage = rt::kPageSize;
+  void* base = nullptr;
+  ASSERT_EQ(rt::DosAllocMem(&base, 4 * kPage, rt::PAG_READ | rt::PAG_WRITE), rt::NO_ERROR);
+  char* committedEnd = static_cast<char*>(base) + 3 * kPage;
+  ASSERT_EQ(rt::DosSetMem(committedEnd - 2 * kPage, 2 * kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
+  for (uint32_t size : {1u, kPage - 1, kPage, kPage + 1, 2 * kPage - 1, 2 * kPage}) {
+    char* lowest = committedEnd - size;
+    EXPECT_EQ(rt::TouchStackPages(lowest, size), lowest) << size;
+  }
+  EXPECT_EQ(rt::TouchStackPages(committedEnd, 0), committedEnd);
+}
+
+// A probe that runs into the line: the overflow is signalled in the probe's
+// own frame, whose return address (the traceback's next position) is the
+// place given, or else where the probing procedure called it.
+FAULT_PROCEDURE_SECTION(ProbesPastTheLine)
+IN_FAULT_SECTION(ProbesPastTheLine) RT_PROCEDURE void ProbesPastTheLine(rt::CodeAddress reportAt) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::ProbeStack(64 * 1024, reportAt);
+  asm volatile("");  // keeps the probe from being the last call
+  RT_LEAVE(frame);
+}
+
+int reportPlace;
+struct ProbeSeen {
+  test::Caught caught;
+  rt::CodeAddress frameReturn;  // the return address of the record's frame
+} probeSeen;
+
+// Notes the record's frame while it is still on the stack, then takes it.
+void NoteTheFrameAndTake(rt::DispatchContext* context) {
+  const rt::ProcedureFrame* frame = context->record->frame;
+  probeSeen.frameReturn = frame != nullptr ? frame->returnAddress : nullptr;
+  test::TakeEverything(context);
+}
+
+rt::CodeAddress probeReportAt;
+RT_PROCEDURE void ProbingBody() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  probeSeen.caught = test::Protect([] { ProbesPastTheLine(probeReportAt); }, NoteTheFrameAndTake);
+  RT_LEAVE(frame);
+}
+
+TEST(StackServices, AnOverflowingProbeIsReportedOnTowardsTheGivenPlaceOrItsCaller) {
+  for (rt::CodeAddress reportAt : {static_cast<rt::CodeAddress>(&reportPlace), rt::CodeAddress{nullptr}}) {
+    probeReportAt = reportAt;
+    probeSeen = {};
+    const rt::ProgramImage image{ProbingBody};
+    ASSERT_EQ(rt::ProgramEntry(image, "prog\0"), 0);
+    ASSERT_TRUE(probeSeen.caught.taken);
+    EXPECT_EQ(probeSeen.caught.code, rt::ExcepStackOverflow);
+    if (reportAt != nullptr)
+      EXPECT_EQ(probeSeen.frameReturn, reportAt);
+    else
+      EXPECT_TRUE(KzfRange_ProbesPastTheLine().Contains(probeSeen.frameReturn)) << probeSeen.frameReturn;
+  }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(StandardFiles, OutputIsOpenedOnceWithItsFields) {
     const rt::FileRecord& out = rt::standardOutput;
     EXPECT_EQ(out.kind, rt::kFileText);
     EXPECT_EQ(out.mode, rt::kModeWrite);
-    EXPECT_EQ(out.flags, rt::FlagStandard);
+    EXPECT_EQ(out.flags, rt::kFlagStandard);
     EXPECT_EQ(out.handle, 1);
     EXPECT_EQ(out.atEof, 1);
     EXPECT_EQ(out.endOfLine, 1);
@@ -74,7 +74,7 @@ TEST(StandardFiles, ATerminalIsACharacterDeviceAndNotRedirected) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     dup2(slave, 1);
     rt::OpenStandardOutputOnce();
-    EXPECT_EQ(rt::standardOutput.flags, rt::FlagStandard | rt::FlagCharDevice);
+    EXPECT_EQ(rt::standardOutput.flags, rt::kFlagStandard | rt::kFlagCharDevice);
     EXPECT_FALSE(rt::StandardFilesRedirected());
   });
 }
@@ -195,7 +195,7 @@ void ReleaseMarked(const std::string& path) {
   rt::NewHeapString(&name, static_cast<int32_t>(path.size()), 0);
   rt::StoreBoundedString(name, static_cast<uint32_t>(path.size()), path.data(), static_cast<uint32_t>(path.size()));
   record.name = name;
-  record.flags |= rt::FlagDeleteOnClose;
+  record.flags |= rt::kFlagDeleteOnClose;
   rt::ReleaseFile(&record);
   EXPECT_EQ(record.name, nullptr);
   EXPECT_EQ(record.flags, 0);

@@ -34,7 +34,7 @@ TEST(StandardInput, OnATerminalIsACharacterDeviceAndNotRedirected) {
     rt::stdRedirected = 0;
     rt::FileRecord file{};
     rt::OpenStandardFile(false, &file);
-    EXPECT_EQ(file.flags, rt::FlagStandard | rt::FlagCharDevice);
+    EXPECT_EQ(file.flags, rt::kFlagStandard | rt::kFlagCharDevice);
     EXPECT_FALSE(rt::StandardFilesRedirected());
 
     // Each read of the terminal returns one typed line.
@@ -68,7 +68,7 @@ TEST(StandardInput, FromAPipeIsRedirected) {
     rt::HeapInit();
     rt::FileRecord file{};
     rt::OpenStandardFile(false, &file);
-    EXPECT_EQ(file.flags, rt::FlagStandard);
+    EXPECT_EQ(file.flags, rt::kFlagStandard);
     EXPECT_TRUE(rt::StandardFilesRedirected());
   });
 }

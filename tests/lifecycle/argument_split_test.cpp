@@ -67,6 +67,14 @@ TEST(Split, EntryAfterTheLastArgumentHoldsTheEnd) {
   EXPECT_EQ(table.entries[3].length, 0);
 }
 
+TEST(Split, OnlyTheGivenLengthIsRead) {
+  std::string text = "ab   cd";  // the length ends between the blanks
+  rt::ArgumentTable table{nullptr, 1, {}};
+  rt::SplitArguments(&table, text.data(), 4);
+  ASSERT_EQ(table.argumentCount, 2);
+  EXPECT_EQ(std::string(table.entries[1].start, table.entries[1].length), "ab");
+}
+
 TEST(Split, FifteenthEntryStartsAtTheRest) {
   std::string text = Repeat("a", 16);
   rt::ArgumentTable table{nullptr, 1, {}};

@@ -95,6 +95,15 @@ TEST(CommandLine, AProgramIsNotRunWithArgumentsOtherThanItsOwn) {
   EXPECT_EQ(r.error, "The arguments cannot be passed: joined by blanks they are longer than 255 characters\r\n");
 }
 
+TEST(CommandLine, WithoutArgumentsTheNameIsEmpty) {
+  char text[8];
+  std::memset(text, 'X', sizeof text);
+  rt::CommandLineResult result = rt::BuildCommandLine(0, nullptr, text, sizeof text);
+  EXPECT_EQ(result.fault, rt::CommandLineFault::None);
+  EXPECT_EQ(text[0], '\0');
+  EXPECT_EQ(text[1], '\0');
+}
+
 TEST(CommandLine, TooLongTextIsCutButKeepsBothTerminators) {
   std::string name(100, 'n');
   std::string arg(100, 'a');

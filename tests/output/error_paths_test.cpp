@@ -144,13 +144,13 @@ TEST(ErrorPaths, AHandlerTransferEndsTheStatementDiversion) {
     rt::FileRecord input{};
     input.kind = rt::kFileText;
     input.mode = rt::kModeRead;
-    input.flags = rt::FlagStandard;
+    input.flags = rt::kFlagStandard;
     input.buffer = buffer;
     input.cursor = buffer + 2;
     input.remaining = 3;
     input.bufferSize = 8;
     DivertedStatementLeftByAHandler(&input);
-    EXPECT_EQ(input.flags, rt::FlagStandard);
+    EXPECT_EQ(input.flags, rt::kFlagStandard);
     EXPECT_EQ(input.cursor, buffer + 2);
     EXPECT_EQ(input.remaining, 3);
   });

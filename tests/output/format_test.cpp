@@ -15,7 +15,7 @@ struct Capture {
   rt::FileRecord file{};
   Capture() {
     file.mode = rt::kModeWrite;
-    file.flags = rt::FlagStringTarget;
+    file.flags = rt::kFlagStringTarget;
     file.handle = -1;
     file.bufferSize = sizeof area;
     file.remaining = sizeof area;

@@ -81,7 +81,7 @@ TEST(Repairs, ItemsOfAFailedStatementWriteNothing) {
     rt::FileRecord input{};
     input.kind = rt::kFileText;
     input.mode = rt::kModeRead;
-    input.flags = rt::FlagStandard | rt::FlagCharDevice;
+    input.flags = rt::kFlagStandard | rt::kFlagCharDevice;
     input.buffer = buffer;
     input.cursor = buffer + 2;
     input.remaining = 3;
@@ -93,7 +93,7 @@ TEST(Repairs, ItemsOfAFailedStatementWriteNothing) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "input");
     EXPECT_EQ(input.cursor, buffer + 2);
     EXPECT_EQ(input.remaining, 3);
-    EXPECT_EQ(input.flags, rt::FlagStandard | rt::FlagCharDevice);
+    EXPECT_EQ(input.flags, rt::kFlagStandard | rt::kFlagCharDevice);
     EXPECT_EQ(test::LastTrapped().qualifier, rt::ExcepWriteText);
   });
 }

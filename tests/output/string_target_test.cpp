@@ -27,7 +27,7 @@ TEST(StringTarget, FillsTheAreaAndIsNotListed) {
     rt::BeginWriteStr(&target, 5, area);
     EXPECT_FALSE(rt::IsFileListed(&target));
     EXPECT_EQ(target.kind, rt::kFileUndefined);
-    EXPECT_EQ(target.flags, rt::FlagStringTarget);
+    EXPECT_EQ(target.flags, rt::kFlagStringTarget);
     EXPECT_EQ(target.handle, -1);
     rt::WriteString(&target, 2, 2, "ab");
     EXPECT_EQ(rt::EndWriteStr(false, &target), 2);
@@ -63,7 +63,7 @@ TEST(ProcedureTarget, IsATextRecordOpenForWritingThatIsNotListed) {
     EXPECT_FALSE(rt::IsFileListed(&target));
     EXPECT_EQ(target.kind, rt::kFileText);
     EXPECT_EQ(target.mode, rt::kModeWrite);
-    EXPECT_EQ(target.flags, rt::FlagProcedureTarget);
+    EXPECT_EQ(target.flags, rt::kFlagProcedureTarget);
     rt::BeginWriteText(&target);
     rt::WriteString(&target, 2, 3, "ok");
     rt::Writeln(&target);

@@ -23,7 +23,7 @@ class WritePathTest : public testing::Test {
     file_ = rt::FileRecord{};
     file_.kind = rt::kFileText;
     file_.mode = rt::kModeWrite;
-    file_.flags = rt::FlagStandard;
+    file_.flags = rt::kFlagStandard;
     file_.elementSize = 1;
     file_.handle = fds_[1];
     file_.bufferSize = rt::kTextBufferSize;
@@ -111,7 +111,7 @@ TEST_F(WritePathTest, FailedWriteRaisesOSFailureWithTheName) {
 
 TEST_F(WritePathTest, FailedWriteOnACharacterDeviceIsIgnored) {
   file_.handle = 9999;
-  file_.flags |= rt::FlagCharDevice;
+  file_.flags |= rt::kFlagCharDevice;
   test::OnProgramStack([&] {
     EXPECT_FALSE(test::Protect([&] { rt::WriteBytes(&file_, 5, "hello"), rt::Flush(&file_); }).taken);
   });
@@ -123,7 +123,7 @@ TEST_F(WritePathTest, StringTargetDropsWhatDoesNotFit) {
   uint8_t area[4] = {};
   rt::FileRecord target{};
   target.mode = rt::kModeWrite;
-  target.flags = rt::FlagStringTarget;
+  target.flags = rt::kFlagStringTarget;
   target.handle = -1;
   target.bufferSize = 3;
   target.remaining = 3;
@@ -140,7 +140,7 @@ void Collect(uint8_t c, rt::FileRecord*) { received += static_cast<char>(c); }
 
 TEST_F(WritePathTest, ProcedureTargetHandsEveryCharacterOver) {
   rt::FileRecord target{};
-  target.flags = rt::FlagProcedureTarget;
+  target.flags = rt::kFlagProcedureTarget;
   rt::outputProcedure = Collect;
   rt::WriteBytes(&target, 3, "xyz");
   rt::PutChar(&target, '!');

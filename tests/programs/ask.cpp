@@ -16,6 +16,7 @@
 #include "lifecycle/frames.h"
 #include "platform/failure_seam.h"
 #include "platform/os_services.h"
+#include "strings/heap_string.h"
 #include "lifecycle/startup/program_entry.h"
 
 namespace {
@@ -51,7 +52,7 @@ void ArmFailure() {
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
   if (Mode("answer")) {
-    rt::ContinueAnswer answer = rt::AskContinueAnswer(PromptText());
+    rt::ContinueAnswer answer = rt::AskContinueAnswer(PromptText(), rt::HeapStringLength(PromptText()));
     Say(answer == rt::ContinueAnswer::Yes  ? "yes\r\n"
         : answer == rt::ContinueAnswer::No ? "no\r\n"
                                            : "abort\r\n");

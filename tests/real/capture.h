@@ -18,7 +18,7 @@ class Capture {
   void Reset() {
     file_ = {};
     file_.mode = rt::kModeWrite;
-    file_.flags = rt::FlagStringTarget;
+    file_.flags = rt::kFlagStringTarget;
     file_.handle = -1;
     file_.bufferSize = static_cast<uint32_t>(area_.size());
     file_.remaining = static_cast<int32_t>(area_.size());

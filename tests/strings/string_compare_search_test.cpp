@@ -119,6 +119,8 @@ const IndexCase kIndexCases[] = {
     {"abcabd", "abd", 4},
     {"abc", "bc", 2},
     {"abc", "bcd", 0},  // would run past the end
+    {"xa", "a\0"s, 0},  // nor is the zero padding after the subject part of it
+    {"xab", "b\0\0"s, 0},
     {"xyz\0q"s, "\0q"s, 4},
     {"same", "same", 1},
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "exceptions/raise.h"
+#include "exceptions/report/report.h"
 #include "exceptions/thread_block.h"
 #include "platform/os_services.h"
 #include "platform/stack_switch.h"
@@ -25,6 +27,7 @@ void RunOnProgramStack(void (*fn)(void*), void* arg) {
   }
   char* lower = region;
   char* upper = lower + kTestStackSize;
+  rt::SetUnhandledReport(rt::ReportException);
   rt::ThreadInfo saved = rt::CurrentThreadInfo();
   rt::SetStackBounds(lower, upper);
   std::memset(upper - sizeof(rt::ThreadBlock), 0, sizeof(rt::ThreadBlock));

@@ -3,7 +3,10 @@
 //
 //   rtprobe split TEXT        the argument splitting applied to TEXT
 //   rtprobe halt CODE DEPTH   `partial`, then Halt(CODE) from DEPTH nested procedures
+//   rtprobe fault [--debugger-break] NAME [ARGS]  the fault or runtime error NAME
+//                             in a compiled procedure (probe_fault.cpp lists them)
 //   rtprobe int WIDTH VALUE.. WriteInteger of each value in the field
+//   rtprobe heap              the heap script read from standard input (probe_heap.cpp)
 //   rtprobe real float WIDTH  WriteRealFloat of each value read from standard input
 //   rtprobe real fixed WIDTH FD  WriteRealFixed of each value read from standard input
 //   rtprobe read [N]          the elements of the standard input read as a text file, one a line

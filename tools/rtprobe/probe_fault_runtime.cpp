@@ -37,6 +37,7 @@
 #include "probe_faults.h"
 #include "lifecycle/startup/modules.h"
 #include "strings/new_string.h"
+#include "strings/assertion.h"
 #include "strings/string_store.h"
 #include "strings/string_temps.h"
 #include "strings/substring_bounds.h"

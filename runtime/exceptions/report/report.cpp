@@ -12,7 +12,7 @@
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "platform/code_addresses.h"
-#include "lifecycle/startup/program_entry.h"
+#include "exceptions/termination.h"
 #include "strings/string_layouts.h"
 
 namespace rt {
@@ -21,14 +21,8 @@ namespace {
 
 constexpr uint32_t kLineCapacity = 255;
 constexpr uint32_t kTextCapacity = kLineCapacity - 2;  // room is kept for CR LF
-constexpr uint32_t kNamePrefix = 5;                    // "Excep"
 
-// The prompt as a HeapString: descriptor, characters, free count 0.
-struct alignas(4) Prompt {
-  uint32_t descriptor = MakeStringDescriptor(25);
-  char text[28] = "Do you wish to continue? ";
-};
-const Prompt kPrompt;
+constexpr char kPrompt[] = "Do you wish to continue? ";
 
 class ReportLine {
  public:
@@ -45,7 +39,7 @@ class ReportLine {
   // A name of a names table without its prefix.
   void Name(const uint8_t* table, uint32_t maxIndex, uint32_t index) {
     EnumName name = LookupEnumName(table, maxIndex, index);
-    if (name.length > kNamePrefix) Characters(name.characters + kNamePrefix, name.length - kNamePrefix, name.length - kNamePrefix);
+    if (name.length > kNamePrefixLength) Characters(name.characters + kNamePrefixLength, name.length - kNamePrefixLength, name.length - kNamePrefixLength);
     else Characters(name.characters, name.length, name.length);
   }
   void Integer(int32_t value, int32_t width) { WriteInteger(&target_, width, value); }
@@ -116,7 +110,7 @@ void WriteKind(ReportLine& line, uint8_t code) {
 void Decide(const ExceptionRecord* record) {
   if (StandardFilesRedirected() || record->severity != 0) EndReportedProgram(record);
   // Ctrl-C ends the program as n does, with the exception's code.
-  if (AskContinueAnswer(reinterpret_cast<const uint8_t*>(kPrompt.text)) != ContinueAnswer::Yes)
+  if (AskContinueAnswer(kPrompt, sizeof kPrompt - 1) != ContinueAnswer::Yes)
     EndReportedProgram(record);
   OsWrite(2, "\r\n", 2);
 }

@@ -1,4 +1,4 @@
-// The C entry points of modules, program entry and Halt (kzrt/kzrt.h).
+// The C entry points of modules and program entry (kzrt/kzrt.h).
 #include <cstddef>
 
 #include "kzrt/kzrt.h"
@@ -32,9 +32,5 @@ int32_t kz_process_main(int argc, char** argv, const kz_program_image* image) {
   const rt::ProgramImage own{image->main_body, image->check_entry, image->init_table, image->init_table_end};
   return rt::ProcessMain(argc, argv, own);
 }
-
-void kz_set_exit_code(int32_t code) { rt::ExitCode = code; }
-
-void kz_halt(int32_t code) { rt::Halt(code); }
 
 }  // extern "C"

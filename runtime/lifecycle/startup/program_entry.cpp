@@ -9,8 +9,9 @@
 
 #include "lifecycle/startup/program_entry.h"
 
+#include "exceptions/raise.h"
+#include "exceptions/report/report.h"
 #include "exceptions/system_handler.h"
-#include "exceptions/transfer.h"
 #include "exceptions/thread_block.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
@@ -26,11 +27,8 @@
 #include "lifecycle/startup/argument_table.h"
 #include "lifecycle/startup/command_line.h"
 #include "lifecycle/startup/modules.h"
-#include "strings/temp_stack.h"
 
 namespace rt {
-
-int32_t ExitCode;
 
 namespace {
 
@@ -38,23 +36,22 @@ constexpr int32_t kMaxNameSearch = 256;
 constexpr int32_t kMaxNameLength = 255;
 constexpr uint32_t kStackGap = 8;  // between the stack and the ThreadBlock
 
-struct Termination {
+struct Program {
   const ProgramImage* image;
   ProcedureFrame* outermost;
-  JumpBuffer point;  // where Halt continues, on the program's stack
-  bool ready;
+  JumpBuffer end;  // where Halt continues, on the program's stack
 };
 
-Termination termination;
+Program program;
 
 // On the program's own stack: from installing the exception handler to
 // closing the files.
 void RunProgram(void*) {
-  if (rt_capture_jump_point(&termination.point) == 0) {
-    termination.ready = true;
+  if (rt_capture_jump_point(&program.end) == 0) {
+    SetTerminationPoint(&program.end, program.outermost, CloseAllFiles);
     InstallExceptionHandler();
     HeapInit();
-    const ProgramImage& image = *termination.image;
+    const ProgramImage& image = *program.image;
     CheckModuleInterfaces(image.checkEntry);
     InitializeModules(image.initTable, image.initTableEnd);
     image.mainBody();
@@ -79,6 +76,7 @@ const char* ArgumentString(const char* commandLine) {
 }  // namespace
 
 int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
+  SetUnhandledReport(ReportException);
   ProcedureFrame outermost{};
   outermost.returnAddress = __builtin_return_address(0);
   outermost.handlerList = kEmptyHandlerList;
@@ -107,7 +105,8 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
 
   SetStackBounds(lower, upper);
   PrepareProcess();
-  termination = Termination{&image, &outermost, {}, false};
+  program = Program{&image, &outermost, {}};
+  SetTerminationPoint(nullptr, nullptr, nullptr);
   char* top = upper - sizeof(ThreadBlock) - kStackGap;
   RunOnStack(lower, upper, top, RunProgram, nullptr);
 
@@ -127,15 +126,6 @@ int32_t ProcessMain(int argc, char** argv, const ProgramImage& image) {
     return static_cast<int32_t>(ERROR_INVALID_PARAMETER);
   }
   return ProgramEntry(image, commandLine);
-}
-
-// The files are closed here, at the depth of the call: records in the frames
-// of procedures that are still active keep their memory until they are
-// closed.  Only then does the stack go back to the termination point.
-void Halt(int32_t code) {
-  ExitCode = code;
-  if (!termination.ready) ExitProcess(code);
-  TransferControl({&termination.point, termination.outermost, nullptr, 0}, nullptr, CloseAllFiles);
 }
 
 }  // namespace rt

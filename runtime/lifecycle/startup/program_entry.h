@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "exceptions/termination.h"
 #include "lifecycle/startup/modules.h"
 
 namespace rt {
@@ -17,9 +18,6 @@ struct ProgramImage {
   const ModuleInitHook* initTableEnd = nullptr;
 };
 
-// The value with which the process ends.
-extern int32_t ExitCode;
-
 // The whole life of the program: splits the command line (the program name
 // and a NUL, then the argument string and a NUL), sets up the program's own
 // stack, runs start-up, the main body and termination, and returns the exit
@@ -32,11 +30,6 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine);
 // parameter) without running the program.  A program that reads its
 // arguments from argv itself passes argc 1.
 int32_t ProcessMain(int argc, char** argv, const ProgramImage& image);
-
-// Ends the program from any depth: stores the code, closes the open files
-// where it is called, then ends the process with the code from the
-// outermost frame.  Exit procedures do not run.
-[[noreturn]] void Halt(int32_t code);
 
 }  // namespace rt
 
