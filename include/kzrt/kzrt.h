@@ -247,7 +247,7 @@ uint8_t* kz_top_temp_characters(void);
 uint32_t kz_top_temp_length(void);
 /* Releases the top temporary; its length. */
 uint32_t kz_drop_temp(void);
-/* Releases the top temporary (one character) and returns the character. */
+/* Releases the top temporary; its first character, or a blank when empty. */
 uint8_t kz_pop_to_char(void);
 /* Replaces the two top temporaries by the top one followed by the lower. */
 void kz_concat_temps(void);

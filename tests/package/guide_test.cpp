@@ -125,4 +125,30 @@ TEST(Guide, HasTheMinimalProgramsInCAndCpp) {
   }
 }
 
+// The header alone, under the oldest standards it promises, strictly.
+struct Standard {
+  const char* compiler;
+  const char* option;
+  const char* suffix;
+};
+
+class HeaderAlone : public testing::TestWithParam<Standard> {};
+
+TEST_P(HeaderAlone, CompilesUnderTheOldestStandardItPromises) {
+  std::string pattern = (fs::temp_directory_path() / "kzrt-header-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  fs::path source = fs::path(pattern) / (std::string("use") + GetParam().suffix);
+  std::ofstream(source) << "#include <kzrt/kzrt.h>\nint main(void) { return kz_top_temp_length() == 0; }\n";
+  test::ProcessResult r =
+      test::RunProcess({GetParam().compiler, GetParam().option, "-pedantic-errors", "-Wall", "-Wextra",
+                        "-Werror", "-fsyntax-only", "-I" KZRT_SOURCE_DIR "/include", source.string()});
+  fs::remove_all(pattern);
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, HeaderAlone,
+                         testing::Values(Standard{KZRT_C_COMPILER, "-std=c11", ".c"},
+                                         Standard{KZRT_CXX_COMPILER, "-std=c++11", ".cpp"},
+                                         Standard{KZRT_CXX_COMPILER, "-std=c++20", ".cpp"}));
+
 }  // namespace
