@@ -196,7 +196,7 @@ uint8_t* kz_buffer_variable(kz_file* file);
 void kz_read_chars(kz_file* file, kz_char_destination* destination);
 /* Makes `file` read the given characters (a read from a string). */
 void kz_begin_read_str(kz_file* file, uint32_t length, const uint8_t* characters);
-/* Adds a decimal digit to *value; false on overflow. */
+/* value = value * 10 + digit; true, value unchanged, when that overflows. */
 KZ_BOOL kz_accumulate_digit(uint8_t digit, int32_t* value);
 
 /* ---- Strings and temporaries -------------------------------------------- */
