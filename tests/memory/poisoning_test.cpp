@@ -239,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, PoisonedHeapModel, ::testing::Values(1u, 2u, 3u)
   for (const uint8_t* at = lowest; at < top; ++at)
     if (Open(at) != (at >= granule))
       return ::testing::AssertionFailure() << "top - " << top - at << " is " << (Open(at) ? "open" : "poisoned");
-  if (Open(rt::tempStack.lower)) return ::testing::AssertionFailure() << "the lowest byte is open";
+  if (top > rt::tempStack.lower && Open(rt::tempStack.lower))
+    return ::testing::AssertionFailure() << "the lowest byte is open";
   return ::testing::AssertionSuccess();
 }
 
@@ -299,6 +300,25 @@ TEST(PoisonedTempStack, OnlyTheTemporariesAreOpen) {
         EXPECT_TRUE(OnlyTemporariesOpen()) << s.name << ", restored";
       }
     });
+    rt::RestoreTempPosition(start);
+    EXPECT_TRUE(OnlyTemporariesOpen()) << "emptied";
+  });
+}
+
+// The stack filled to its lowest byte: a position there is a position too.
+TEST(PoisonedTempStack, AFullStackRestoredToItsLowestByteIsOpen) {
+  SKIP_UNLESS_POISONED();
+  test::OnProgramStack([] {
+    rt::TempMark start = rt::RecordTempPosition();
+    rt::ReserveTempBytes(4, nullptr);  // the region exists from here on
+    rt::ReserveTempBytes(static_cast<uint32_t>(rt::tempStack.top - rt::tempStack.lower), nullptr);
+    rt::TempMark full = rt::RecordTempPosition();
+    ASSERT_EQ(full, rt::tempStack.lower);
+    EXPECT_TRUE(OnlyTemporariesOpen()) << "full";
+    rt::ReleaseTempBytes(64);
+    EXPECT_TRUE(OnlyTemporariesOpen()) << "released";
+    rt::RestoreTempPosition(full);
+    EXPECT_TRUE(OnlyTemporariesOpen()) << "restored to the lowest byte";
     rt::RestoreTempPosition(start);
     EXPECT_TRUE(OnlyTemporariesOpen()) << "emptied";
   });

@@ -8,6 +8,7 @@
 
 #include "output/file_error.h"
 #include "output/write_path.h"
+#include "output/write_statements.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -117,6 +118,23 @@ TEST_F(WritePathTest, FailedWriteOnACharacterDeviceIsIgnored) {
   });
   EXPECT_EQ(file_.remaining, 128);
   EXPECT_EQ(file_.lastError, 0);
+}
+
+// A statement's end flushes a character device at once, and nothing else.
+TEST_F(WritePathTest, AStatementsEndFlushesOnlyACharacterDevice) {
+  for (bool device : {false, true}) {
+    if (device) file_.flags |= rt::kFlagCharDevice;
+    rt::BeginWriteText(&file_);
+    rt::WriteString(&file_, 5, 5, "hello");
+    rt::EndWrite(&file_);
+    std::vector<std::string> writes = Writes();
+    if (device)
+      EXPECT_EQ(writes, (std::vector<std::string>{"hello"}));
+    else
+      EXPECT_TRUE(writes.empty());
+    rt::Flush(&file_);
+    Writes();
+  }
 }
 
 TEST_F(WritePathTest, StringTargetDropsWhatDoesNotFit) {

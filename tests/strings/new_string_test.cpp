@@ -166,7 +166,8 @@ TEST(DisposeHeapString, ReferencesOutsideTheHeapAreRefusedWithoutReadingThem) {
     uint32_t freeBefore = rt::HeapFreeBytes();
     uint8_t onTheStack[8] = {};
     uint8_t* inTheHeader = reinterpret_cast<uint8_t*>(rt::heapFirstArena) + 4;
-    for (uint8_t* reference : {static_cast<uint8_t*>(nullptr), onTheStack + 4, inTheHeader}) {
+    auto* unmapped = reinterpret_cast<uint8_t*>(uintptr_t{0x1004});  // below every mapping
+    for (uint8_t* reference : {static_cast<uint8_t*>(nullptr), onTheStack + 4, inTheHeader, unmapped}) {
       test::Caught c = test::Protect([&] { rt::DisposeHeapString(reference); });
       EXPECT_TRUE(c.taken);
       EXPECT_EQ(c.code, rt::ExcepPointer);

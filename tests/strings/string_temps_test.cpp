@@ -153,6 +153,20 @@ TEST(StringTemps, TemporariesBeyondTheSixteenBitFieldsAreRefused) {
   });
 }
 
+TEST(StringTemps, TheLastBytesOfTheStackCanBeReserved) {
+  test::OnProgramStack([] {
+    rt::TempMark before = rt::RecordTempPosition();
+    Push("");  // the region exists from here on
+    auto room = static_cast<uint32_t>(rt::tempStack.top - rt::tempStack.lower);
+    EXPECT_FALSE(test::Protect([&] { rt::ReserveTempBytes(room, nullptr); }).taken);
+    EXPECT_EQ(rt::RecordTempPosition(), rt::tempStack.lower);
+    test::Caught c = test::Protect([] { rt::ReserveTempBytes(4, nullptr); });
+    EXPECT_TRUE(c.taken);
+    EXPECT_EQ(c.code, rt::ExcepStackOverflow);
+    rt::RestoreTempPosition(before);
+  });
+}
+
 TEST(StringTemps, AnExhaustedStackRaisesStackOverflow) {
   std::string text(60000, 'o');
   test::OnProgramStack([&] {

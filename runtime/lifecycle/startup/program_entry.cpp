@@ -16,7 +16,6 @@
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
 #include "memory/heap.h"
-#include "output/write_statements.h"
 #include "platform/jump.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
