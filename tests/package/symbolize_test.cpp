@@ -34,14 +34,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
-  test::ProcessResult report = test::RunProcess({test::BinPath("report_depth3")});
+// The same program position-independent and loaded at a fixed address: the
+// report's offsets count from the image's start either way.
+class Symbolize : public testing::TestWithParam<const char*> {};
+
+TEST_P(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
+  const std::string program = test::BinPath(GetParam());
+  test::ProcessResult report = test::RunProcess({program});
   ASSERT_EQ(report.exitCode, 15) << report.error;  // StringIndex
 
   test::ProcessOptions options;
   options.input = report.error;
-  test::ProcessResult r = test::RunProcess(
-      {KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", test::BinPath("report_depth3")}, options);
+  test::ProcessResult r =
+      test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", program}, options);
   ASSERT_EQ(r.exitCode, 0) << r.error;
 
   const std::string file = "report_depth3.c:";
@@ -71,7 +76,9 @@ TEST(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
   EXPECT_EQ(addresses, places.size()) << r.output;
 }
 
-TEST(Symbolize, RefusesAFileThatIsNoProgram) {
+INSTANTIATE_TEST_SUITE_P(Programs, Symbolize, testing::Values("report_depth3", "report_depth3_fixed"));
+
+TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
   test::ProcessResult r = test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", kSource});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.error.find("not a 64-bit ELF file"), std::string::npos) << r.error;
