@@ -153,4 +153,24 @@ TEST_F(InstalledPackage, AddSubdirectoryGivesTheSameTargetWithTheSameOptions) {
   ExpectExampleOutput(work_ / "subdirectory" / "hello-c");
 }
 
+// A program shares the C-level name space with the library: every symbol the
+// library defines there is one of the interface's (kz_) or carries the
+// runtime's own prefix (rt_), the one routine named for the system's
+// exception service aside.  C++ names are in namespace rt.
+TEST(LibrarySymbols, StayOutOfTheProgramsNames) {
+  test::ProcessResult r = RunTool({KZRT_NM, "-g", "--defined-only", KZRT_LIBRARY});
+  std::istringstream lines(r.output);
+  size_t entryPoints = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> words = SplitWords(line);
+    if (words.size() != 3) continue;
+    const std::string& name = words[2];
+    if (name.rfind("kz_", 0) == 0) ++entryPoints;
+    bool own = name.rfind("_Z", 0) == 0 || name.rfind("kz_", 0) == 0 || name.rfind("rt_", 0) == 0 ||
+               name == "ResumeAfterSystemException";
+    EXPECT_TRUE(own) << name;
+  }
+  EXPECT_GT(entryPoints, 0u);
+}
+
 }  // namespace
