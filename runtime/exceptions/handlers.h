@@ -8,8 +8,8 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/thread_block.h"
-#include "platform/jump.h"
 #include "lifecycle/temp_position.h"
+#include "platform/jump.h"
 
 namespace rt {
 

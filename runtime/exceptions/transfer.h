@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "lifecycle/frames.h"
-#include "platform/jump.h"
 #include "lifecycle/temp_position.h"
+#include "platform/jump.h"
 
 namespace rt {
 

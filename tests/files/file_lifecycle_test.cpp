@@ -225,6 +225,13 @@ TEST(ReleaseFile, DeletesAMarkedFileByItsWholeName) {
     EXPECT_EQ(access(cutPath.c_str(), F_OK), 0);
     unlink(cutPath.c_str());
 
+    // The longest name copied whole on the stack: 254 characters.
+    std::string fullPath = sub + "/" + std::string(254 - sub.size() - 1, 'c');
+    ASSERT_EQ(fullPath.size(), 254u);
+    close(open(fullPath.c_str(), O_CREAT | O_WRONLY, 0600));
+    ReleaseMarked(fullPath);
+    EXPECT_NE(access(fullPath.c_str(), F_OK), 0);
+
     // A name with a NUL inside designates no file: the file named by the
     // part before the NUL must survive.
     std::string keep = base + "/keep";
