@@ -156,7 +156,8 @@ TEST_F(InstalledPackage, AddSubdirectoryGivesTheSameTargetWithTheSameOptions) {
 // A program shares the C-level name space with the library: every symbol the
 // library defines there is one of the interface's (kz_) or carries the
 // runtime's own prefix (rt_), the one routine named for the system's
-// exception service aside.  C++ names are in namespace rt.
+// exception service aside.  C++ names are in namespace rt; names that begin
+// with two underscores (a sanitizer's) are the compiler's own.
 TEST(LibrarySymbols, StayOutOfTheProgramsNames) {
   test::ProcessResult r = RunTool({KZRT_NM, "-g", "--defined-only", KZRT_LIBRARY});
   std::istringstream lines(r.output);
@@ -166,8 +167,8 @@ TEST(LibrarySymbols, StayOutOfTheProgramsNames) {
     if (words.size() != 3) continue;
     const std::string& name = words[2];
     if (name.rfind("kz_", 0) == 0) ++entryPoints;
-    bool own = name.rfind("_Z", 0) == 0 || name.rfind("kz_", 0) == 0 || name.rfind("rt_", 0) == 0 ||
-               name == "ResumeAfterSystemException";
+    bool own = name.rfind("_Z", 0) == 0 || name.rfind("__", 0) == 0 || name.rfind("kz_", 0) == 0 ||
+               name.rfind("rt_", 0) == 0 || name == "ResumeAfterSystemException";
     EXPECT_TRUE(own) << name;
   }
   EXPECT_GT(entryPoints, 0u);
