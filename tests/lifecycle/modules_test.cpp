@@ -139,6 +139,21 @@ TEST(ModuleCheck, ModulesThatImportEachOtherAreCheckedOnce) {
   });
 }
 
+TEST(ModuleCheck, AChainLongerThanTheActiveChecksIsNotFollowed) {
+  static const uint8_t kName[] = {1, 'D'};
+  static const char importingCalls[300] = {};
+  test::OnProgramStack([] {
+    rt::CheckModuleInterfaces(nullptr);  // no active check
+    int followed = 0;
+    for (const char& call : importingCalls)
+      if (!rt::CheckModuleVersion(kName, 1, 1, &call)) ++followed;
+    EXPECT_EQ(followed, 256);
+    for (int i = 0; i < 300; ++i) rt::EndModuleCheck();
+    EXPECT_FALSE(rt::CheckModuleVersion(kName, 1, 1, &importingCalls[0]));  // none is active now
+    rt::EndModuleCheck();
+  });
+}
+
 TEST(ModuleCheck, VersionsThatDifferRaiseWithTheModuleName) {
   struct Case {
     uint32_t own;

@@ -26,7 +26,8 @@ using ExitProcedure = void (*)();
 // entries of its own imports and then EndModuleCheck.  A module whose own
 // version is 0 is not checked; any other own version that differs from the
 // expected one (0 included) raises ExcepInitialization /
-// ExcepIncorrectVersion with the module's name.
+// ExcepIncorrectVersion with the module's name.  Beyond 256 active check
+// calls the chain is not followed: the call answers true as for a repeat.
 [[gnu::noinline]] bool CheckModuleVersion(const uint8_t* name, uint32_t ownVersion, uint32_t expectedVersion,
                                           CodeAddress importingCall);
 void EndModuleCheck();
