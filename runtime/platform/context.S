@@ -2,10 +2,14 @@
 
         .text
 
-// int64_t rt_capture_jump_point(JumpBuffer* point)
+// int64_t rt_capture_jump_point(JumpBuffer* point); compiled code calls the
+// same routine as kz_capture_jump_point.
         .globl  rt_capture_jump_point
         .type   rt_capture_jump_point, @function
+        .globl  kz_capture_jump_point
+        .type   kz_capture_jump_point, @function
 rt_capture_jump_point:
+kz_capture_jump_point:
         .cfi_startproc
         movq    %rbx, 0(%rdi)
         movq    %rbp, 8(%rdi)
@@ -21,6 +25,7 @@ rt_capture_jump_point:
         ret
         .cfi_endproc
         .size   rt_capture_jump_point, .-rt_capture_jump_point
+        .size   kz_capture_jump_point, .-kz_capture_jump_point
 
 // void rt_jump_to_point(const JumpBuffer* point, int64_t value)
         .globl  rt_jump_to_point

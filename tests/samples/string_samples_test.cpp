@@ -62,4 +62,17 @@ INSTANTIATE_TEST_SUITE_P(Samples, StringSample, testing::ValuesIn(kSamples),
                            return std::string(info.param.name);
                          });
 
+// textplay1 compiled to C against the public interface prints the bytes of
+// its C++ twin, to a pipe and to a terminal.
+TEST(CInterfaceSample, Textplay1InCPrintsTheBytesOfItsCppTwin) {
+  test::ProcessResult cpp = test::RunProcess({test::BinPath("textplay1")});
+  test::ProcessResult c = test::RunProcess({test::BinPath("textplay1_c")});
+  EXPECT_EQ(c.exitCode, 0);
+  EXPECT_EQ(c.error, "");
+  EXPECT_EQ(c.output, kSamples[0].output);
+  EXPECT_EQ(c.output, cpp.output);
+  test::TerminalResult screen = test::RunInTerminal({test::BinPath("textplay1_c")}, "", "");
+  EXPECT_EQ(screen.screen, kSamples[0].output);
+}
+
 }  // namespace

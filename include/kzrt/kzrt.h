@@ -1,0 +1,422 @@
+/* The interface between compiled code and the runtime.  Valid C11 and C++;
+   every entry point has C linkage and a name that starts with kz_, every
+   type kz_, every macro and constant KZ_.  docs/compiled-code.md is the
+   guide: how a program, its procedures, its handlers and its statements
+   are compiled against this header.
+
+   Compile and link compiled code with the options of the kzrt::kzrt target
+   or of `pkg-config --cflags --libs kzrt`: frame pointers, stack-clash
+   protection and load-time binding are part of the contract. */
+#ifndef KZRT_KZRT_H
+#define KZRT_KZRT_H
+
+#include <stdint.h>
+
+#include "kzrt/kzrt_codes.h"
+
+#if defined(__cplusplus)
+#if __cplusplus < 201103L
+#error "kzrt.h needs C++11 or later"
+#endif
+#define KZ_NORETURN [[noreturn]]
+#define KZ_BOOL bool
+extern "C" {
+#else
+#if !defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L
+#error "kzrt.h needs C11 or later"
+#endif
+#include <stdbool.h>
+#define KZ_NORETURN _Noreturn
+#define KZ_BOOL _Bool
+#endif
+
+/* ---- Procedures and frames ---------------------------------------------- */
+
+typedef const void* kz_code_address;
+typedef struct kz_handler kz_handler;
+
+/* Marker word bits. */
+#define KZ_MARKER_COMPILED 0x1u               /* a compiled procedure's frame */
+#define KZ_MARKER_POSITION_FAR 0x2u           /* position pointer in the far slot */
+#define KZ_MARKER_HAS_POSITION 0x4u           /* the frame holds a position pointer */
+#define KZ_MARKER_HAS_HANDLERS 0x8u           /* the frame has a handler list */
+#define KZ_MARKER_STANDARD_BIT 0x10u          /* set in every compiled frame */
+#define KZ_MARKER_STRING_OVERFLOW_CHECK 0x20u /* cutting a string raises */
+#define KZ_MARKER_SUBSTRING_CHECK 0x40u       /* bad substring bounds raise */
+#define KZ_MARKER_RANGE_KIND_SHIFT 16         /* bits 16 to 18: the range-check kind */
+#define KZ_MARKER_HANDLER_OFFSET_SHIFT 24     /* bits 24 to 31, signed */
+/* A compiled frame with a handler list at -12, checks off. */
+#define KZ_STANDARD_MARKER 0xF4000019u
+
+/* One activation of a compiled procedure, linked into the thread's chain. */
+typedef struct kz_frame {
+  struct kz_frame* link;          /* the caller's frame; null in the outermost frame */
+  kz_code_address return_address; /* where the caller continues */
+  uint32_t marker;                /* KZ_MARKER_... bits */
+  uintptr_t saved_word;           /* kept for the caller */
+  kz_handler* handler_list;       /* newest handler record, or KZ_EMPTY_HANDLER_LIST */
+  const void* position;           /* position record, with KZ_MARKER_HAS_POSITION */
+  void* machine_frame;            /* the procedure's machine frame address */
+} kz_frame;
+
+#define KZ_EMPTY_HANDLER_LIST ((kz_handler*)~(uintptr_t)0)
+
+/* Links a frame into the chain (the prologue; use KZ_ENTER). */
+void kz_enter_frame(kz_frame* frame, uint32_t marker, kz_code_address return_address, void* machine_frame);
+/* Unlinks the frame (the epilogue; use KZ_LEAVE). */
+void kz_leave_frame(kz_frame* frame);
+
+/* A compiled procedure is never inlined: its return address and machine
+   frame are its own. */
+#define KZ_PROCEDURE __attribute__((noinline))
+#define KZ_ENTER(frame, marker) \
+  kz_frame frame;               \
+  kz_enter_frame(&(frame), (marker), __builtin_return_address(0), __builtin_frame_address(0))
+#define KZ_LEAVE(frame) kz_leave_frame(&(frame))
+
+/* Position records: a procedure record holds a signed 32-bit link offset,
+   two unused bytes and the name as a ShortString at this offset. */
+#define KZ_PROCEDURE_NAME_OFFSET 6
+/* A module record: a pointer to its line table, the 16-bit count of entries
+   after the first, then the name as a ShortString at this offset. */
+#define KZ_MODULE_NAME_OFFSET (sizeof(const uint32_t*) + sizeof(uint16_t))
+/* A line entry: the code size since the previous entry and a line number. */
+#define KZ_LINE_ENTRY(size, line) ((uint32_t)(size) << 16 | (uint32_t)(line))
+
+/* ---- Modules and the program image -------------------------------------- */
+
+/* True when the hook has just initialised its module. */
+typedef KZ_BOOL (*kz_init_hook)(void);
+/* Receives the interface version the importer expects. */
+typedef void (*kz_check_entry)(uint32_t expected_version);
+typedef void (*kz_exit_procedure)(void);
+
+/* Bit 0 of a module's init flag: not yet initialised. */
+#define KZ_MODULE_NOT_INITIALIZED 1u
+
+/* What a program hands to the runtime at its entry. */
+typedef struct kz_program_image {
+  void (*main_body)(void);
+  kz_check_entry check_entry;         /* the main module's, or null */
+  const kz_init_hook* init_table;     /* [init_table, init_table_end) */
+  const kz_init_hook* init_table_end;
+} kz_program_image;
+
+/* Tests and clears bit 0 of a module's init flag; true when it was set. */
+KZ_BOOL kz_take_module_init_flag(uint32_t* flag);
+/* First call of an imported module's check entry; true: return at once. */
+KZ_BOOL kz_check_module_version(const uint8_t* name, uint32_t own_version, uint32_t expected_version,
+                                kz_code_address importing_call);
+/* Last call of a check entry that did not return at once. */
+void kz_end_module_check(void);
+/* Registers a procedure run after the main body, the last registered first. */
+void kz_register_exit_procedure(kz_exit_procedure procedure);
+/* The real-output module's hook: listed last by programs that write reals. */
+KZ_BOOL kz_real_output_module_hook(void);
+/* Splits argv into the argument table and runs the program; the exit code. */
+int32_t kz_process_main(int argc, char** argv, const kz_program_image* image);
+/* The value with which the process ends, unless Halt or a report decides. */
+void kz_set_exit_code(int32_t code);
+/* Ends the program from any depth with `code`; exit procedures do not run. */
+KZ_NORETURN void kz_halt(int32_t code);
+
+/* The process entry of a program whose kz_program_image is `image`. */
+#define KZ_PROGRAM_MAIN(image) \
+  int main(int argc, char** argv) { return kz_process_main(argc, argv, &(image)); }
+
+/* ---- Files and write statements ----------------------------------------- */
+
+/* The record of one file variable; compiled code allocates it, the runtime
+   fills it. */
+typedef struct kz_file {
+  uint8_t kind, mode;
+  uint16_t flags;
+  uint32_t element_size;
+  int32_t handle;
+  uint8_t at_eof, end_of_line, eof_pending, get_pending;
+  uint32_t buffer_size, buffer_fill;
+  int32_t remaining;
+  uint8_t* name;
+  uint8_t* buffer;
+  uint8_t* cursor;
+  uint32_t buffer_offset;
+  uint16_t last_error;
+  uint8_t current, last_line_end;
+} kz_file;
+
+/* The standard output's record (handle 1). */
+extern kz_file* const kz_standard_output;
+
+/* Opens kz_standard_output the first time it is called: every module that
+   writes calls it from its init hook. */
+void kz_open_standard_output_once(void);
+/* Opens `file` as the standard output (handle 1) or input (handle 0). */
+void kz_open_standard_file(KZ_BOOL output, kz_file* file);
+/* Writes the pending line end, flushes and closes the handle (above 2). */
+void kz_close_file(kz_file* file);
+
+/* Starts a write statement: the file must be a text file open for writing. */
+void kz_begin_write_text(kz_file* file);
+/* Ends a write statement without a line end. */
+void kz_end_write(kz_file* file);
+/* Ends a write statement with CR LF. */
+void kz_writeln(kz_file* file);
+/* Ends a write statement with a page break (CR when needed, FF). */
+void kz_page(kz_file* file);
+/* A character right-aligned in a field of `width`. */
+void kz_write_char(kz_file* file, int32_t width, uint8_t character);
+/* `length` characters right-aligned in `width` and cut to it. */
+void kz_write_string(kz_file* file, int32_t length, int32_t width, const void* characters);
+/* A decimal integer right-aligned in `width`. */
+void kz_write_integer(kz_file* file, int32_t width, int32_t value);
+/* A real in floating-point form in `width`. */
+void kz_write_real_float(kz_file* file, int32_t width, double value);
+/* A real with `fraction_digits` decimals in `width`. */
+void kz_write_real_fixed(kz_file* file, int32_t fraction_digits, int32_t width, double value);
+
+/* ---- Input ---------------------------------------------------------------- */
+
+/* Where read characters go and how many may still go there. */
+typedef struct kz_char_destination {
+  uint8_t* address;
+  int32_t count;
+} kz_char_destination;
+
+/* Moves to the next element of the file. */
+void kz_get(kz_file* file);
+/* Writes the buffer variable as the next element. */
+void kz_put(kz_file* file);
+/* True at the end of the file. */
+KZ_BOOL kz_eof(kz_file* file);
+/* True at the end of a line. */
+KZ_BOOL kz_eoln(kz_file* file);
+/* The file's buffer variable. */
+uint8_t* kz_buffer_variable(kz_file* file);
+/* Copies characters of the current line into the destination. */
+void kz_read_chars(kz_file* file, kz_char_destination* destination);
+/* Makes `file` read the given characters (a read from a string). */
+void kz_begin_read_str(kz_file* file, uint32_t length, const uint8_t* characters);
+/* value = value * 10 + digit; true, value unchanged, when that overflows. */
+KZ_BOOL kz_accumulate_digit(uint8_t digit, int32_t* value);
+
+/* ---- Strings and temporaries -------------------------------------------- */
+
+/* The area of a temporary or a heap string of `count` characters. */
+#define KZ_STRING_AREA_SIZE(count) (((uint32_t)(count) + 5u) & ~3u)
+/* A string descriptor word: count in bits 0-15, area size in bits 16-31. */
+#define KZ_STRING_DESCRIPTOR(count) ((uint32_t)(count) | KZ_STRING_AREA_SIZE(count) << 16)
+/* Up to four characters of a literal as one 32-bit group, in memory order. */
+#define KZ_TEMP_GROUP(a, b, c, d) \
+  ((uint32_t)(uint8_t)(a) | (uint32_t)(uint8_t)(b) << 8 | (uint32_t)(uint8_t)(c) << 16 | (uint32_t)(uint8_t)(d) << 24)
+
+/* A bounded string of capacity K: K places, then the 16-bit free count. */
+#define KZ_BOUNDED_STRING(K) \
+  struct {                   \
+    uint8_t places[K];       \
+    uint8_t free_count[2];   \
+  }
+
+/* A store in progress: the next place and the places still free. */
+typedef struct kz_string_destination {
+  uint8_t* next;
+  uint32_t free;
+} kz_string_destination;
+
+/* The characters of a substring and their count. */
+typedef struct kz_substring {
+  const uint8_t* first;
+  uint32_t count;
+} kz_substring;
+
+/* A position of the temporary stack, recorded and restored by compiled code. */
+typedef uint8_t* kz_temp_mark;
+
+/* The current top of the temporary stack. */
+kz_temp_mark kz_record_temp_position(void);
+/* Releases every temporary above `mark`. */
+void kz_restore_temp_position(kz_temp_mark mark);
+/* Pushes one 32-bit group of a literal temporary (the descriptor last). */
+void kz_push_temp_word(uint32_t word);
+/* Pushes a temporary holding `length` characters. */
+void kz_push_chars(const void* characters, uint32_t length);
+/* Pushes a temporary holding a ShortString's characters. */
+void kz_push_short_string(const uint8_t* short_string);
+/* The characters of the top temporary. */
+uint8_t* kz_top_temp_characters(void);
+/* The length of the top temporary. */
+uint32_t kz_top_temp_length(void);
+/* Releases the top temporary; its length. */
+uint32_t kz_drop_temp(void);
+/* Releases the top temporary; its first character, or a blank when empty. */
+uint8_t kz_pop_to_char(void);
+/* Replaces the two top temporaries by the top one followed by the lower. */
+void kz_concat_temps(void);
+/* Cuts the top temporary to its characters from `position` on. */
+void kz_tail_substring(int32_t position);
+/* Removes trailing blanks from the top temporary. */
+void kz_trim_right(void);
+/* Removes leading blanks from the top temporary. */
+void kz_trim_left(void);
+/* Stores the top temporary into `width` places and releases it. */
+kz_string_destination kz_pop_to_string(uint8_t* destination, uint32_t width);
+/* Stores the top temporary as a ShortString of at most `max_length`. */
+void kz_pop_to_short_string(uint8_t* short_string, uint8_t max_length);
+/* Copies characters to a store in progress. */
+void kz_copy_chars(const void* source, uint32_t count, kz_string_destination* destination);
+/* Appends one character to a store in progress. */
+void kz_append_char(uint8_t character, kz_string_destination* destination);
+/* Ends a store into a bounded string: the NUL and the free count. */
+void kz_end_bounded_store(uint8_t* places, uint32_t capacity, kz_string_destination end);
+/* Ends a store into a slice or a char array: free places become blanks. */
+void kz_pad_with_blanks(kz_string_destination end);
+/* The length of a bounded string of `capacity`. */
+uint32_t kz_bounded_string_length(const uint8_t* places, uint32_t capacity);
+/* Stores `length` characters (cut to the capacity) into a bounded string. */
+void kz_store_bounded_string(uint8_t* places, uint32_t capacity, const void* characters, uint32_t length);
+/* Stores characters into a char array of `n` places, padding with blanks. */
+void kz_store_char_array(uint8_t* places, uint32_t n, const void* characters, uint32_t length);
+/* The characters first..last (1-based) of a string, clamped or raised on. */
+kz_substring kz_substring_bounds(const void* characters, uint32_t length, int32_t first, int32_t last);
+/* Raises ExcepStringIndex unless 1 <= index <= bound. */
+void kz_check_string_index(int32_t index, int32_t bound);
+/* Equal up to blanks at the end of the longer one. */
+KZ_BOOL kz_equal_strings(const void* a, uint32_t length_a, const void* b, uint32_t length_b);
+/* kz_equal_strings of the two top temporaries; both stay. */
+KZ_BOOL kz_equal_temps(void);
+/* The order of the lower top temporary against the top one; both stay. */
+int32_t kz_compare_temps(void);
+/* The position of the top temporary in the one below; both stay. */
+uint32_t kz_index_of(void);
+/* The position of a character in a string, or 0. */
+uint32_t kz_index_of_char(const void* characters, uint32_t length, uint8_t character);
+/* The top temporary as a char array value parameter of `length` places. */
+uint8_t* kz_temp_to_char_array(uint32_t length);
+/* The top temporary as a bounded string value parameter. */
+uint8_t* kz_temp_to_bounded_value(uint32_t capacity);
+/* The top temporary as a ShortString value parameter. */
+uint8_t* kz_temp_to_short_value(uint8_t max_length);
+
+/* ---- Heap ----------------------------------------------------------------- */
+
+/* A block of `size` bytes (zeroed with bit 0 of `clear`), also in *variable. */
+void* kz_heap_allocate(int32_t size, uint8_t clear, void** variable);
+/* Returns a block of `size` bytes to the heap. */
+void kz_heap_free(void* block, int32_t size);
+/* Raises ExcepPointer unless `address` lies in the heap's used part. */
+void kz_check_heap_pointer(const void* address);
+
+/* Presets of kz_new_heap_string. */
+#define KZ_PRESET_FF 1u         /* the one-character string 0xFF instead of "" */
+#define KZ_PRESET_SHORT_FORM 2u /* the ShortString form */
+
+/* A heap string of `capacity`; *variable designates its first character. */
+void kz_new_heap_string(uint8_t** variable, int32_t capacity, uint8_t flags);
+/* Returns a heap string to the heap. */
+void kz_dispose_heap_string(uint8_t* first);
+/* The capacity of a heap string. */
+uint32_t kz_heap_string_capacity(const uint8_t* first);
+/* The length of a heap string. */
+uint32_t kz_heap_string_length(const uint8_t* first);
+
+/* ---- Exceptions, handlers and non-local exits ---------------------------- */
+
+#define KZ_DECLARE_CODE(name, parent) KZ_##name,
+enum { KZ_EXCEPTION_CODES(KZ_DECLARE_CODE) KZ_EXCEPTION_CODE_COUNT };
+#undef KZ_DECLARE_CODE
+#define KZ_DECLARE_QUALIFIER(name) KZ_##name,
+enum { KZ_EXCEPTION_QUALIFIERS(KZ_DECLARE_QUALIFIER) KZ_EXCEPTION_QUALIFIER_COUNT };
+#undef KZ_DECLARE_QUALIFIER
+
+/* Ends a handler's list of codes. */
+#define KZ_EXCEPTION_LIST_END 255u
+
+/* One exception: the runtime fills it; a handler body reads it. */
+typedef struct kz_exception_record {
+  uint8_t code, qualifier, level, severity;
+  kz_code_address address; /* where it was raised */
+  kz_frame* frame;         /* the frame it was raised in */
+  int32_t information;
+  uint8_t text[256]; /* a length byte, then the characters */
+} kz_exception_record;
+
+/* Callee-saved registers, stack pointer and resume address. */
+typedef struct kz_jump_buffer {
+  uint64_t words[8];
+} kz_jump_buffer;
+
+/* What the handler search hands to a dispatch code. */
+typedef struct kz_dispatch_context {
+  kz_exception_record* record;
+  kz_handler* handler;
+  kz_frame* frame; /* the frame whose list holds the handler */
+} kz_dispatch_context;
+
+/* Called with each exception; calls kz_match_exception_list. */
+typedef void (*kz_dispatch_code)(kz_dispatch_context* context);
+
+/* A handler record, a local of the procedure that pushes it. */
+struct kz_handler {
+  kz_handler* next;
+  kz_dispatch_code dispatch;
+  kz_jump_buffer body;
+  kz_temp_mark temp_position;
+  kz_exception_record* taken; /* the exception the body handles */
+};
+
+/* A label that a non-local exit can reach. */
+typedef struct kz_label {
+  kz_jump_buffer point;
+  kz_temp_mark temp_position;
+  int32_t nesting;
+} kz_label;
+
+/* The target of a non-local exit to the main program's label. */
+#define KZ_MAIN_PROGRAM_FRAME ((kz_frame*)~(uintptr_t)0)
+
+/* Captures the caller's registers; 0 now, nonzero when jumped to. */
+__attribute__((returns_twice)) int64_t kz_capture_jump_point(kz_jump_buffer* point);
+/* Links the handler record at the head of the frame's list. */
+void kz_link_handler(kz_frame* frame, kz_handler* handler, kz_dispatch_code dispatch);
+/* Ends the protected region normally: unlinks the handler record. */
+void kz_pop_handler(kz_frame* frame, kz_handler* handler);
+/* Takes the exception when its code descends from one of `codes`. */
+void kz_match_exception_list(kz_dispatch_context* context, const uint8_t* codes);
+/* Ends a handler body. */
+void kz_end_handler(void);
+/* Prepares a label (use KZ_MARK_LABEL). */
+void kz_prepare_label(kz_label* label);
+/* Jumps to `label` in the enclosing frame `target`. */
+KZ_NORETURN void kz_non_local_goto(kz_frame* target, const kz_label* label);
+
+/* Pushes a handler: false as the protected region starts, true when an
+   exception was taken and the handler body runs. */
+#define KZ_PUSH_HANDLER(frame, handler, dispatch) \
+  (kz_link_handler(&(frame), &(handler), (dispatch)), kz_capture_jump_point(&(handler).body) != 0)
+/* Marks a label: false where it stands, true when a non-local exit arrives. */
+#define KZ_MARK_LABEL(label) (kz_prepare_label(&(label)), kz_capture_jump_point(&(label).point) != 0)
+
+/* The qualifier word: qualifier in the low byte, severity in the high byte. */
+#define KZ_QUALIFIER_WORD(qualifier, severity) ((uint16_t)((qualifier) | (severity) << 8))
+
+/* True when the record's code is `ancestor` or descends from it. */
+KZ_BOOL kz_exception_is_a(uint8_t ancestor, const kz_exception_record* record);
+/* Raises `code` at `address` in the current frame. */
+void kz_raise_at(uint32_t code, uint16_t qualifier_word, int32_t information, kz_code_address address);
+/* Raises ExcepUser with a ShortString message (may be empty). */
+void kz_raise_user_exception(const uint8_t* message, int32_t information);
+/* Raises ExcepAssertion unless `condition`; the message is the top temporary. */
+void kz_check_assertion(KZ_BOOL condition);
+/* Raises ExcepIntegerOverflow at the caller. */
+void kz_raise_integer_overflow(void);
+/* Raises the frame's range-check exception unless lower <= value <= upper. */
+void kz_check_range(int32_t value, int32_t lower, int32_t upper);
+/* Raises ExcepCASE with the selector, reported at `address`. */
+void kz_raise_case_error(int32_t selector, kz_code_address address);
+
+#if defined(__cplusplus)
+}
+#endif
+
+#undef KZ_BOOL
+
+#endif

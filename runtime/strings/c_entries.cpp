@@ -1,0 +1,116 @@
+// The C entry points of strings, temporaries and heap strings
+// (kzrt/kzrt.h).
+#include <cstddef>
+
+#include "kzrt/kzrt.h"
+#include "strings/assertion.h"
+#include "strings/compiled_temps.h"
+#include "strings/heap_string.h"
+#include "strings/new_string.h"
+#include "strings/string_compare.h"
+#include "strings/string_layouts.h"
+#include "strings/string_search.h"
+#include "strings/string_store.h"
+#include "strings/string_temps.h"
+#include "strings/substring_bounds.h"
+#include "strings/temp_results.h"
+#include "strings/temp_stack.h"
+#include "strings/temp_view.h"
+#include "strings/value_parameters.h"
+
+namespace rt {
+namespace {
+
+static_assert(KZ_STRING_AREA_SIZE(65530) == StringAreaSize(65530) &&
+              KZ_STRING_AREA_SIZE(1) == StringAreaSize(1));
+static_assert(KZ_STRING_DESCRIPTOR(12) == MakeStringDescriptor(12));
+static_assert(KZ_TEMP_GROUP(' ', 'j', 'u', 'm') == TempGroup(" jum") &&
+              KZ_TEMP_GROUP('k', 0, 0, 0) == TempGroup("k"));
+using BoundedTwenty = KZ_BOUNDED_STRING(20);
+static_assert(sizeof(BoundedTwenty) == sizeof(BoundedString<20>));
+static_assert(KZ_PRESET_FF == kPresetFF && KZ_PRESET_SHORT_FORM == kPresetShortForm);
+static_assert(sizeof(kz_string_destination) == sizeof(StringDestination));
+static_assert(offsetof(kz_string_destination, free) == offsetof(StringDestination, free));
+static_assert(sizeof(kz_substring) == sizeof(Substring));
+static_assert(offsetof(kz_substring, count) == offsetof(Substring, count));
+
+kz_string_destination ToC(StringDestination d) { return {d.next, d.free}; }
+StringDestination FromC(kz_string_destination d) { return {d.next, d.free}; }
+
+}  // namespace
+}  // namespace rt
+
+extern "C" {
+
+kz_temp_mark kz_record_temp_position() { return rt::RecordTempPosition(); }
+void kz_restore_temp_position(kz_temp_mark mark) { rt::RestoreTempPosition(mark); }
+void kz_push_temp_word(uint32_t word) { rt::PushTempWord(word); }
+void kz_push_chars(const void* characters, uint32_t length) { rt::PushChars(characters, length); }
+void kz_push_short_string(const uint8_t* shortString) { rt::PushShortString(shortString); }
+uint8_t* kz_top_temp_characters() { return rt::TopTemp().Characters(); }
+uint32_t kz_top_temp_length() { return rt::TopTemp().length; }
+uint32_t kz_drop_temp() { return rt::DropTemp(); }
+uint8_t kz_pop_to_char() { return rt::PopToChar(); }
+void kz_concat_temps() { rt::ConcatTemps(); }
+void kz_tail_substring(int32_t position) { rt::TailSubstring(position); }
+void kz_trim_right() { rt::TrimRight(); }
+void kz_trim_left() { rt::TrimLeft(); }
+
+kz_string_destination kz_pop_to_string(uint8_t* destination, uint32_t width) {
+  return rt::ToC(rt::PopToString(destination, width));
+}
+void kz_pop_to_short_string(uint8_t* shortString, uint8_t maxLength) {
+  rt::PopToShortString(shortString, maxLength);
+}
+void kz_copy_chars(const void* source, uint32_t count, kz_string_destination* destination) {
+  rt::StringDestination own = rt::FromC(*destination);
+  rt::CopyChars(source, count, &own);
+  *destination = rt::ToC(own);
+}
+void kz_append_char(uint8_t character, kz_string_destination* destination) {
+  rt::StringDestination own = rt::FromC(*destination);
+  rt::AppendChar(character, &own);
+  *destination = rt::ToC(own);
+}
+void kz_end_bounded_store(uint8_t* places, uint32_t capacity, kz_string_destination end) {
+  rt::EndBoundedStore(places, capacity, rt::FromC(end));
+}
+void kz_pad_with_blanks(kz_string_destination end) { rt::PadWithBlanks(rt::FromC(end)); }
+
+uint32_t kz_bounded_string_length(const uint8_t* places, uint32_t capacity) {
+  return rt::BoundedStringLength(places, capacity);
+}
+void kz_store_bounded_string(uint8_t* places, uint32_t capacity, const void* characters, uint32_t length) {
+  rt::StoreBoundedString(places, capacity, characters, length);
+}
+void kz_store_char_array(uint8_t* places, uint32_t n, const void* characters, uint32_t length) {
+  rt::StoreCharArray(places, n, characters, length);
+}
+
+kz_substring kz_substring_bounds(const void* characters, uint32_t length, int32_t first, int32_t last) {
+  rt::Substring s = rt::SubstringBounds(characters, length, first, last);
+  return {s.first, s.count};
+}
+bool kz_equal_strings(const void* a, uint32_t lengthA, const void* b, uint32_t lengthB) {
+  return rt::EqualStrings(a, lengthA, b, lengthB);
+}
+bool kz_equal_temps() { return rt::EqualTemps(); }
+int32_t kz_compare_temps() { return rt::CompareTemps(); }
+uint32_t kz_index_of() { return rt::IndexOf(); }
+uint32_t kz_index_of_char(const void* characters, uint32_t length, uint8_t character) {
+  return rt::IndexOfChar(characters, length, character);
+}
+uint8_t* kz_temp_to_char_array(uint32_t length) { return rt::TempToCharArray(length); }
+uint8_t* kz_temp_to_bounded_value(uint32_t capacity) { return rt::TempToBoundedValue(capacity); }
+uint8_t* kz_temp_to_short_value(uint8_t maxLength) { return rt::TempToShortValue(maxLength); }
+
+void kz_new_heap_string(uint8_t** variable, int32_t capacity, uint8_t flags) {
+  rt::NewHeapString(variable, capacity, flags);
+}
+void kz_dispose_heap_string(uint8_t* first) { rt::DisposeHeapString(first); }
+uint32_t kz_heap_string_capacity(const uint8_t* first) { return rt::HeapStringCapacity(first); }
+uint32_t kz_heap_string_length(const uint8_t* first) { return rt::HeapStringLength(first); }
+
+void kz_check_assertion(bool condition) { rt::CheckAssertion(condition); }
+
+}  // extern "C"

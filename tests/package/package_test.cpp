@@ -1,0 +1,177 @@
+// The runtime as a project outside this tree uses it: installed into an
+// empty prefix, then the examples built with find_package, with pkg-config
+// alone, and with add_subdirectory of the source tree, each run and its
+// output compared with the expected one.  No flag beyond what the package
+// carries is given: a program built without them dies on its 40 KB array.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = KZRT_SOURCE_DIR;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Runs a tool of the build and expects it to succeed.
+test::ProcessResult RunTool(const std::vector<std::string>& argv, std::vector<std::string> environment = {}) {
+  test::ProcessOptions options;
+  options.environment = std::move(environment);
+  options.timeoutSeconds = 600;
+  test::ProcessResult r = test::RunProcess(argv, options);
+  EXPECT_EQ(r.exitCode, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << "\n"
+                           << r.output << r.error;
+  return r;
+}
+
+class InstalledPackage : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kzrt-package-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    work_ = pattern;
+    prefix_ = work_ / "prefix";
+    RunTool({KZRT_CMAKE, "--install", KZRT_BUILD_DIR, "--prefix", prefix_.string()});
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  // Configures and builds a project of its own.
+  void BuildProject(const fs::path& source, const fs::path& build, std::vector<std::string> definitions) {
+    std::vector<std::string> configure = {KZRT_CMAKE,
+                                          "-S",
+                                          source.string(),
+                                          "-B",
+                                          build.string(),
+                                          "-G",
+                                          KZRT_GENERATOR,
+                                          "-DCMAKE_MAKE_PROGRAM=" KZRT_MAKE_PROGRAM,
+                                          "-DCMAKE_C_COMPILER=" KZRT_C_COMPILER,
+                                          "-DCMAKE_CXX_COMPILER=" KZRT_CXX_COMPILER};
+    configure.insert(configure.end(), definitions.begin(), definitions.end());
+    RunTool(configure);
+    RunTool({KZRT_CMAKE, "--build", build.string(), "--parallel", "4"});
+  }
+
+  void ExpectExampleOutput(const fs::path& program) {
+    ASSERT_TRUE(fs::exists(program)) << program;
+    test::ProcessResult r = test::RunProcess({program.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, ReadFile(kSource + "/examples/expected-output.txt"));
+  }
+
+  fs::path work_;
+  fs::path prefix_;
+};
+
+TEST_F(InstalledPackage, HoldsTheLibraryThePublicHeadersThePackageThePcFileAndTheSymbolizer) {
+  for (const char* file : {"bin/kzrt-symbolize", "lib/libkzrt.a", "lib/cmake/kzrt/kzrtConfig.cmake",
+                           "lib/cmake/kzrt/kzrtConfigVersion.cmake", "lib/cmake/kzrt/kzrtTargets.cmake",
+                           "lib/pkgconfig/kzrt.pc"})
+    EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+  EXPECT_NE(fs::status(prefix_ / "bin/kzrt-symbolize").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  // The runtime's own headers stay in the tree.
+  std::vector<std::string> headers;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix_ / "include"))
+    if (entry.is_regular_file()) headers.push_back(fs::relative(entry.path(), prefix_ / "include").string());
+  std::sort(headers.begin(), headers.end());
+  EXPECT_EQ(headers, (std::vector<std::string>{"kzrt/kzrt.h", "kzrt/kzrt_codes.h"}));
+}
+
+TEST_F(InstalledPackage, RefusesAConsumerThatAsksForAnotherMajorVersion) {
+  fs::path source = work_ / "wants2";
+  fs::create_directories(source);
+  std::ofstream(source / "CMakeLists.txt") << "cmake_minimum_required(VERSION 3.25)\n"
+                                              "project(wants2 LANGUAGES C)\n"
+                                              "find_package(kzrt 2 CONFIG REQUIRED)\n";
+  test::ProcessResult r = test::RunProcess(
+      {KZRT_CMAKE, "-S", source.string(), "-B", (work_ / "wants2-build").string(), "-G", KZRT_GENERATOR,
+       "-DCMAKE_MAKE_PROGRAM=" KZRT_MAKE_PROGRAM, "-DCMAKE_PREFIX_PATH=" + prefix_.string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.error.find("version: 1.0.0"), std::string::npos) << r.error;
+}
+
+class ExampleWithFindPackage : public InstalledPackage, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ExampleWithFindPackage, BuildsAndPrintsTheExpectedOutput) {
+  std::string name = GetParam();
+  BuildProject(kSource + "/examples/" + name, work_ / name, {"-DCMAKE_PREFIX_PATH=" + prefix_.string()});
+  ExpectExampleOutput(work_ / name / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleWithFindPackage, testing::Values("hello", "hello-c"));
+
+struct PkgConfigBuild {
+  const char* compiler;
+  const char* source;
+};
+
+class ExampleWithPkgConfig : public InstalledPackage, public testing::WithParamInterface<PkgConfigBuild> {};
+
+TEST_P(ExampleWithPkgConfig, BuildsWithItsFlagsAloneAndPrintsTheExpectedOutput) {
+  if (std::string(KZRT_PKG_CONFIG).empty()) GTEST_SKIP() << "no pkg-config";
+  std::vector<std::string> environment = {"PKG_CONFIG_PATH=" + (prefix_ / "lib/pkgconfig").string()};
+  std::string flags = RunTool({KZRT_PKG_CONFIG, "--cflags", "--libs", "kzrt"}, environment).output;
+  fs::path program = work_ / "hello";
+  std::vector<std::string> compile = {GetParam().compiler, kSource + "/examples/" + GetParam().source, "-o",
+                                      program.string()};
+  for (const std::string& flag : SplitWords(flags)) compile.push_back(flag);
+  RunTool(compile);
+  ExpectExampleOutput(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleWithPkgConfig,
+                         testing::Values(PkgConfigBuild{KZRT_C_COMPILER, "hello-c/hello.c"},
+                                         PkgConfigBuild{KZRT_CXX_COMPILER, "hello/hello.cpp"}));
+
+TEST_F(InstalledPackage, AddSubdirectoryGivesTheSameTargetWithTheSameOptions) {
+  BuildProject(kSource + "/tests/package/subdirectory", work_ / "subdirectory",
+               {"-DKZRT_SOURCE_DIR=" + kSource, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"});
+  ExpectExampleOutput(work_ / "subdirectory" / "hello-c");
+}
+
+// A program shares the C-level name space with the library: every symbol the
+// library defines there is one of the interface's (kz_) or carries the
+// runtime's own prefix (rt_), the one routine named for the system's
+// exception service aside.  C++ names are in namespace rt; names that begin
+// with two underscores (a sanitizer's) are the compiler's own.
+TEST(LibrarySymbols, StayOutOfTheProgramsNames) {
+  test::ProcessResult r = RunTool({KZRT_NM, "-g", "--defined-only", KZRT_LIBRARY});
+  std::istringstream lines(r.output);
+  size_t entryPoints = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> words = SplitWords(line);
+    if (words.size() != 3) continue;
+    const std::string& name = words[2];
+    if (name.rfind("kz_", 0) == 0) ++entryPoints;
+    bool own = name.rfind("_Z", 0) == 0 || name.rfind("__", 0) == 0 || name.rfind("kz_", 0) == 0 ||
+               name.rfind("rt_", 0) == 0 || name == "ResumeAfterSystemException";
+    EXPECT_TRUE(own) << name;
+  }
+  EXPECT_GT(entryPoints, 0u);
+}
+
+}  // namespace
