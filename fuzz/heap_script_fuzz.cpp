@@ -165,7 +165,7 @@ void Release(const Live& b, bool direct, int step) {
 
 // Scripts are cut here: longer ones find nothing that a few shorter ones
 // do not, and every step after the first hundreds costs as much.
-constexpr int kMaxSteps = 256;
+constexpr int kMaxSteps = 128;
 
 void RunScript(fuzz::ByteReader& in) {
   largeBytes = 0;

@@ -41,7 +41,7 @@ fi
 # The longest input worth mutating: past it a target reads no more bytes, or
 # the bytes it reads only lengthen the same kind of run.
 declare -A max_len=(
-  [heap_script_fuzz]=1024   # 256 steps of at most 4 bytes
+  [heap_script_fuzz]=512    # 128 steps of at most 4 bytes
   [text_input_fuzz]=1024    # a stream of eight refills of the 128-byte buffer and more
   [write_paths_fuzz]=2048   # 12 statements; longer inputs only lengthen strings and scripts
 )

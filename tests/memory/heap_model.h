@@ -97,27 +97,28 @@ class Model {
 
  private:
   // Round the circle (the sentinel first) from the node after the rover up
-  // to the rover itself.
+  // to the rover itself: the nodes above the rover, then those from the
+  // start up to the rover (the sentinel holds nothing to take).
   static std::optional<uint32_t> NextFit(ModelArena& a, uint32_t size) {
-    std::vector<uint32_t> circle{kSentinel};
-    for (const auto& [offset, blockSize] : a.free) circle.push_back(offset);
-    size_t start = std::find(circle.begin(), circle.end(), a.rover) - circle.begin();
-    for (size_t step = 1; step <= circle.size(); ++step) {
-      size_t at = (start + step) % circle.size();
-      uint32_t node = circle[at];
-      if (node == kSentinel) continue;
-      uint32_t nodeSize = a.free[node];
-      if (nodeSize == size) {
-        a.rover = circle[(at + 1) % circle.size()];
-        a.free.erase(node);
-        a.freeBytes -= size;
-        return node;
-      }
-      if (nodeSize >= size + 8) {
-        a.free[node] = nodeSize - size;
-        a.rover = node;
-        a.freeBytes -= size;
-        return node + nodeSize - size;
+    auto above = a.free.count(a.rover) != 0 ? a.free.upper_bound(a.rover) : a.free.begin();
+    for (int lap = 0; lap < 2; ++lap) {
+      auto from = lap == 0 ? above : a.free.begin();
+      auto to = lap == 0 ? a.free.end() : above;
+      for (auto it = from; it != to; ++it) {
+        auto [node, nodeSize] = *it;
+        if (nodeSize == size) {
+          auto next = std::next(it);
+          a.rover = next == a.free.end() ? kSentinel : next->first;
+          a.free.erase(it);
+          a.freeBytes -= size;
+          return node;
+        }
+        if (nodeSize >= size + 8) {
+          it->second = nodeSize - size;
+          a.rover = node;
+          a.freeBytes -= size;
+          return node + nodeSize - size;
+        }
       }
     }
     return std::nullopt;
