@@ -26,20 +26,27 @@ bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
   ArenaIndex* index = IndexOf(arena);
   // The walk's first steps, which usually end it, are taken on the list:
   // the node after the rover, or after the sentinel when that comes first.
-  uint32_t node = NodeNext(arena, arena->rover);
+  // There the node before the block is known; after a search the index
+  // finds it.
+  uint32_t previous = arena->rover;
+  uint32_t node = NodeNext(arena, previous);
   bool wrapped = node == kSentinel;
-  if (wrapped) node = NodeNext(arena, kSentinel);
+  if (wrapped) {
+    previous = kSentinel;
+    node = NodeNext(arena, kSentinel);
+  }
   uint32_t nodeSize = NodeSize(arena, node);
   if (node == kSentinel || (nodeSize != size && nodeSize < size + kHeapSmallestBlock)) {
     node = node == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, node + 4, size);
     if (node == kNoPosition && !wrapped) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
     if (node == kNoPosition) return false;
     nodeSize = NodeSize(arena, node);
+    previous = kNoPosition;
   }
   arena->freeBytes -= size;
   if (nodeSize == size) {
     uint32_t following = NodeNext(arena, node);
-    SetNodeNext(arena, FreeBlockBelow(index, node), following);
+    SetNodeNext(arena, previous != kNoPosition ? previous : FreeBlockBelow(index, node), following);
     arena->rover = following;
     UnindexFreeBlock(index, node);
     *block = node;
