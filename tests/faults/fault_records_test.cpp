@@ -38,7 +38,7 @@ const long double kLargest = 1.18973149535723176502e+4932L;
     RT_LEAVE(frame);                                  \
   }
 
-FAULTING(ReadAt, { asm volatile("movl (%0), %%eax" : : "r"(faultAddress) : "rax", "memory"); })
+FAULTING(ReadAt, { asm volatile("movl (%0), %%eax" : : "r"(faultAddress) : "eax", "memory"); })
 FAULTING(WriteAt, { asm volatile("movl $1, (%0)" : : "r"(faultAddress) : "memory"); })
 FAULTING(DivideByZero, {
   int32_t quotient = 7, remainder, divisor = 0;
@@ -120,9 +120,11 @@ const FaultCase kFaults[] = {
        At(a, Low32(a));
      },
      ReadAt, KzfRange_ReadAt, rt::ExcepAccessViolation, rt::ExcepNoQualifier, 1, false},
+#if UINTPTR_MAX > 0xFFFF'FFFFu
     // A non-canonical address: a protection fault, which tells no address.
     {"NonCanonical", [] { At(0x8000'0000'0000'0008, 0); }, ReadAt, KzfRange_ReadAt, rt::ExcepAccessViolation,
      rt::ExcepNoQualifier, 1, false},
+#endif
     {"DivideByZero", [] { At(0, 0); }, DivideByZero, KzfRange_DivideByZero, rt::ExcepIllegalValue,
      rt::ExcepDivZero, 0, false},
     {"FloatDivideByZero", [] { At(0, 0); }, FloatDivideByZero, KzfRange_FloatDivideByZero,

@@ -66,6 +66,7 @@ TEST(Hardening, SamplesAreCleanUnderValgrind) {
   GTEST_SKIP() << "the samples of a sanitizer build do not run under valgrind";
 #endif
   if (system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+  if (KZRT_CROSS_BUILD) GTEST_SKIP() << "valgrind checks the host's programs only";
   for (const char* sample : {"guardprog", "textplay1", "textplay2", "textplay3", "daynames"}) {
     test::ProcessOptions options;
     options.timeoutSeconds = 120;

@@ -100,9 +100,27 @@ void Attach(Output kind, int pipeEnd, int file, int target) {
 
 std::string BinPath(const std::string& name) { return std::string(KZRT_BIN_DIR) + "/" + name; }
 
+namespace {
+
+// The ELF machine of a program file, or -1 for anything else (a script).
+int ElfMachine(const std::string& path) {
+  unsigned char header[20] = {};
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t got = read(fd, header, sizeof header);
+  close(fd);
+  if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0) return -1;
+  return header[18] | header[19] << 8;
+}
+
+}  // namespace
+
 std::vector<std::string> Emulated(const std::vector<std::string>& argv) {
-  std::vector<std::string> command;
   std::string_view emulator = KZRT_TEST_EMULATOR;
+  // Only the target's programs go through the emulator; the host's tools
+  // (cmake, scripts) run as they are.
+  if (emulator.empty() || argv.empty() || ElfMachine(argv[0]) != ElfMachine("/proc/self/exe")) return argv;
+  std::vector<std::string> command;
   while (!emulator.empty()) {
     size_t end = emulator.find('|');
     command.emplace_back(emulator.substr(0, end));
