@@ -7,18 +7,15 @@
 //   nil-read             reads address 8
 //   nil-write            writes address 8
 //   wild-read            reads the unmapped address 0x5000
-//   divzero              1234 divided by 0; writes `quotient N` when continued
 //   stack-overflow       unbounded recursion of a compiled procedure with a frame
-//   float-divzero        x87 division of 1 by 0
-//   float-overflow       x87 square of the largest value
-//   float-invalid        x87 division of 0 by 0
-//   float-stack          nine x87 loads
-//   breakpoint           a breakpoint trap
 //   int-overflow         the overflow check of 2147483647 + 1
 //   range-check KIND VALUE  the range check 1 <= VALUE <= 10 in a procedure
 //                        whose marker has range-check kind KIND (0 to 7)
 //
-// and the runtime-detected errors of probe_fault_runtime.cpp.
+// the processor faults of the target's probe_fault_<arch>.cpp (division by
+// zero, floating-point faults, the breakpoint, the trap instructions) and the
+// runtime-detected errors of probe_fault_runtime.cpp.  `rtprobe fault --list`
+// names every fault the target has, one a line.
 //
 // --debugger-break sets DebuggerBreak, as an attached debugger may: an
 // exception that no handler takes is then continued without a report.
@@ -33,21 +30,9 @@
 #include "platform/os_services.h"
 #include "probe_commands.h"
 #include "probe_faults.h"
+#include "probe_output.h"
 
 namespace probe {
-
-namespace {
-
-constexpr uintptr_t kNilAddress = 8;
-constexpr uintptr_t kWildAddress = 0x5000;
-constexpr int32_t kDividend = 1234;
-constexpr int32_t kRangeLower = 1;
-constexpr int32_t kRangeUpper = 10;
-
-volatile int32_t zeroDivisor = 0;
-volatile bool recurse = true;
-const float kFloatZero = 0.0f;
-const long double kLargest = 1.18973149535723176502e+4932L;
 
 void PutError(const char* text) {
   uint32_t written;
@@ -75,6 +60,15 @@ void PutErrorNumber(int64_t value) {
   PutError(text);
 }
 
+namespace {
+
+constexpr uintptr_t kNilAddress = 8;
+constexpr uintptr_t kWildAddress = 0x5000;
+constexpr int32_t kRangeLower = 1;
+constexpr int32_t kRangeUpper = 10;
+
+volatile bool recurse = true;
+
 // The compiler is not told where the address points.
 uintptr_t Opaque(uintptr_t address) {
   asm("" : "+r"(address));
@@ -96,16 +90,6 @@ RT_PROCEDURE void WriteAt(uintptr_t address) {
   RT_LEAVE(frame);
 }
 
-// The division as compiled code does it (a division by zero is no C++
-// operation).
-RT_PROCEDURE int32_t Divide(int32_t dividend) {
-  RT_ENTER(frame, rt::kStandardMarker);
-  int32_t quotient = dividend, remainder;
-  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(zeroDivisor) : "cc");
-  RT_LEAVE(frame);
-  return quotient;
-}
-
 RT_PROCEDURE int32_t Recurse(int32_t depth) {
   RT_ENTER(frame, rt::kStandardMarker);
   volatile char locals[64];
@@ -113,45 +97,6 @@ RT_PROCEDURE int32_t Recurse(int32_t depth) {
   int32_t result = recurse ? Recurse(depth + 1) + locals[0] : depth;
   RT_LEAVE(frame);
   return result;
-}
-
-// The x87 faults are reported at the fwait that follows the faulting
-// instruction; the registers are freed afterwards, since a continued fault
-// leaves them empty.
-RT_PROCEDURE void FloatDivideByZero() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("fld1\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero) : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void FloatOverflow() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("fldt %0\n\tfmul %%st(0), %%st\n\tfwait\n\tffree %%st(0)" : : "m"(kLargest) : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void FloatInvalid() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("fldz\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero) : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void FloatStack() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile(
-      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\t"
-      "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
-      "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)"
-      :
-      :
-      : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void Breakpoint() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("int3" : : : "memory");
-  RT_LEAVE(frame);
 }
 
 RT_PROCEDURE int32_t AddChecked(int32_t a, int32_t b) {
@@ -174,19 +119,7 @@ const Fault kFaults[] = {
     {"nil-read", 0, [](char**) { ReadAt(kNilAddress); }},
     {"nil-write", 0, [](char**) { WriteAt(kNilAddress); }},
     {"wild-read", 0, [](char**) { ReadAt(kWildAddress); }},
-    {"divzero", 0,
-     [](char**) {
-       int32_t quotient = Divide(kDividend);
-       PutError("quotient ");
-       PutErrorNumber(quotient);
-       PutError("\r\n");
-     }},
     {"stack-overflow", 0, [](char**) { Recurse(0); }},
-    {"float-divzero", 0, [](char**) { FloatDivideByZero(); }},
-    {"float-overflow", 0, [](char**) { FloatOverflow(); }},
-    {"float-invalid", 0, [](char**) { FloatInvalid(); }},
-    {"float-stack", 0, [](char**) { FloatStack(); }},
-    {"breakpoint", 0, [](char**) { Breakpoint(); }},
     {"int-overflow", 0, [](char**) { AddChecked(largest, 1); }},
     {"range-check", 2,
      [](char** arguments) {
@@ -197,7 +130,7 @@ const Fault kFaults[] = {
 };
 
 constexpr const char* kUsage =
-    "rtprobe fault [--debugger-break] nil-read|nil-write|wild-read|divzero|stack-overflow|float-divzero|"
+    "rtprobe fault --list | [--debugger-break] nil-read|nil-write|wild-read|divzero|stack-overflow|float-divzero|"
     "float-overflow|float-invalid|float-stack|breakpoint|int-overflow|range-check KIND VALUE|width|width-large|"
     "fracdigits|string-index|substring|string-overflow|case|goto-gone|assertion|user|double-free|bad-pointer|"
     "heapstring-size|version|init-cycle|nested|termination";
@@ -205,6 +138,8 @@ constexpr const char* kUsage =
 const Fault* FindFault(const char* name) {
   for (const Fault& fault : kFaults)
     if (Equal(name, fault.name)) return &fault;
+  for (size_t i = 0; i < kMachineFaultCount; ++i)
+    if (Equal(name, kMachineFaults[i].name)) return &kMachineFaults[i];
   for (size_t i = 0; i < kRuntimeFaultCount; ++i)
     if (Equal(name, kRuntimeFaults[i].name)) return &kRuntimeFaults[i];
   return nullptr;
@@ -214,6 +149,16 @@ const Fault* FindFault(const char* name) {
 
 void RunFault(int argc, char** argv) {
   int at = 1;
+  if (at < argc && Equal(argv[at], "--list")) {
+    auto put = [](const Fault& fault) {
+      PutText(fault.name);
+      EndLine();
+    };
+    for (const Fault& fault : kFaults) put(fault);
+    for (size_t i = 0; i < kMachineFaultCount; ++i) put(kMachineFaults[i]);
+    for (size_t i = 0; i < kRuntimeFaultCount; ++i) put(kRuntimeFaults[i]);
+    return;
+  }
   if (at < argc && Equal(argv[at], "--debugger-break")) {
     rt::RuntimeFlags |= rt::kDebuggerBreak;
     ++at;

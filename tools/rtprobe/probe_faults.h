@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace probe {
 
@@ -16,5 +17,14 @@ struct Fault {
 // The errors that the runtime's own checks detect.
 extern const Fault kRuntimeFaults[];
 extern const size_t kRuntimeFaultCount;
+
+// The processor faults of the target (probe_fault_<arch>.cpp).
+extern const Fault kMachineFaults[];
+extern const size_t kMachineFaultCount;
+
+// Lines on the standard error, which the report shares.
+void PutError(const char* text);
+void PutErrorLine(const char* text);
+void PutErrorNumber(int64_t value);
 
 }  // namespace probe
