@@ -12,6 +12,7 @@
 #include "lifecycle/startup/modules.h"
 #include "lifecycle/startup/program_entry.h"
 #include "support/process.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -227,18 +228,13 @@ TEST(Probe, SplitKeepsFifteenthEntry) {
   EXPECT_NE(r.output.find("15 5 [15 16]\r\n"), std::string::npos);
 }
 
-uint16_t ControlWord() {
-  uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
+uint16_t ControlWord() { return rt::StoreFloatingPointControl(); }
 
 TEST(InitFloatingPoint, LoadsTheControlWordOnce) {
   rt::InitFloatingPoint();
   EXPECT_EQ(ControlWord(), 0x0372);
   EXPECT_EQ(rt::savedControlWord, 0x0372);
-  uint16_t masked = 0x037F;
-  asm volatile("fldcw %0" : : "m"(masked));
+  rt::LoadFloatingPointControl(0x037F);
   rt::InitFloatingPoint();  // a second call changes nothing
   EXPECT_EQ(ControlWord(), 0x037F);
   EXPECT_EQ(rt::savedControlWord, 0x0372);

@@ -46,4 +46,12 @@ inline bool HoldsResetFloatingPointState(const rt::ContextRecord& c) {
   return c.floatingPoint.statusWord == 0 && c.floatingPoint.abridgedTag == 0;
 }
 
+// An integer division by zero as compiled code does it (no C++ operation
+// divides by zero); the quotient when it is continued.
+inline int32_t DivideByZero(int32_t dividend) {
+  int32_t quotient = dividend, remainder, divisor = 0;
+  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(divisor) : "cc");
+  return quotient;
+}
+
 }  // namespace test
