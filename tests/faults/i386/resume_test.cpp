@@ -161,12 +161,9 @@ TEST(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     runCase = registers_div;
     test::Protect([] { RunCase(); }, ClobberAndDecline);
     ASSERT_TRUE(dispatched);
-    int at = 0;
-    while (at < traceDepth && trace[at] != static_cast<const void*>(registers_div_after)) ++at;
-    ASSERT_LT(at, traceDepth) << "the faulting code is not in the backtrace";
-    bool callerFound = false;
-    for (int i = at + 1; i < traceDepth; ++i) callerFound |= KzfRange_RunCase().Contains(trace[i]);
-    EXPECT_TRUE(callerFound);
+    // The resume frame returns to the continued address, after the division;
+    // above it, the compiled procedure that called the faulting code.
+    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_div_after, KzfRange_RunCase()));
   });
 }
 

@@ -154,12 +154,7 @@ TEST(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the continued address, after the division;
     // above it, the compiled procedure that called the faulting code.
-    int at = 0;
-    while (at < traceDepth && trace[at] != static_cast<const void*>(registers_div_after)) ++at;
-    ASSERT_LT(at, traceDepth) << "the faulting code is not in the backtrace";
-    bool callerFound = false;
-    for (int i = at + 1; i < traceDepth; ++i) callerFound |= KzfRange_RunCase().Contains(trace[i]);
-    EXPECT_TRUE(callerFound);
+    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_div_after, KzfRange_RunCase()));
   });
 }
 
