@@ -12,6 +12,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
+#include "machine_cases.h"
 #include "lifecycle/floating_point.h"
 #include "platform/os_services.h"
 #include "strings/temp_stack.h"
@@ -22,9 +23,6 @@ namespace {
 uintptr_t faultFrame;    // the frame of the faulting procedure
 uintptr_t faultAddress;  // where the next access goes
 int32_t expectedInformation;
-
-const float kFloatZero = 0.0f;
-const long double kLargest = 1.18973149535723176502e+4932L;
 
 // Each faulting procedure keeps a string temporary that the transfer into the
 // handler discards, then faults in compiled code of its own.
@@ -38,28 +36,13 @@ const long double kLargest = 1.18973149535723176502e+4932L;
     RT_LEAVE(frame);                                  \
   }
 
-FAULTING(ReadAt, { asm volatile("movl (%0), %%eax" : : "r"(faultAddress) : "eax", "memory"); })
-FAULTING(WriteAt, { asm volatile("movl $1, (%0)" : : "r"(faultAddress) : "memory"); })
-FAULTING(DivideByZero, {
-  int32_t quotient = 7, remainder, divisor = 0;
-  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(divisor) : "cc");
-})
-FAULTING(FloatDivideByZero, {
-  asm volatile("fld1\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero));
-})
-FAULTING(FloatOverflow, {
-  asm volatile("fldt %0\n\tfmul %%st(0), %%st\n\tfwait\n\tffree %%st(0)" : : "m"(kLargest));
-})
-FAULTING(FloatInvalid, { asm volatile("fldz\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero)); })
-FAULTING(FloatStack, {
-  asm volatile(
-      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\t"
-      "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
-      "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)"
-      :
-      :
-      : "memory");
-})
+FAULTING(ReadAt, { test::LoadFrom(faultAddress); })
+FAULTING(WriteAt, { test::StoreTo(faultAddress); })
+FAULTING(DivideByZero, { test::DivideByZero(7); })
+FAULTING(FloatDivideByZero, { test::FloatDivideByZero(); })
+FAULTING(FloatOverflow, { test::FloatOverflow(); })
+FAULTING(FloatInvalid, { test::FloatInvalid(); })
+FAULTING(FloatStack, { test::FloatStackFault(); })
 
 // An address in a reserved page of a region: mapped, without access.
 uintptr_t ReservedAddress() {
@@ -204,13 +187,7 @@ TEST(FaultRecord, ASecondFaultAfterAHandledOneIsFirstLevel) {
 }
 
 // Underflow and precision stay masked under the runtime's control word.
-FAULTING(FloatUnderflowAndPrecision, {
-  static const long double tiny = 1e-4000L;
-  static const float three = 3.0f;
-  volatile long double result;
-  asm volatile("fldt %1\n\tfmul %%st(0), %%st\n\tfstpt %0\n\tfwait" : "=m"(result) : "m"(tiny));
-  asm volatile("fld1\n\tfdivs %1\n\tfstpt %0\n\tfwait" : "=m"(result) : "m"(three));
-})
+FAULTING(FloatUnderflowAndPrecision, { test::FloatUnderflowAndPrecision(); })
 
 TEST(FaultRecord, FloatUnderflowAndPrecisionStayMasked) {
   rt::InitFloatingPoint();

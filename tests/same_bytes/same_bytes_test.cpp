@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,9 +49,22 @@ std::vector<Case> LoadCases() {
   return cases;
 }
 
+// Report lines "  address XXXXXXXX" with the hexadecimal digits masked.
 std::string Masked(const std::string& report) {
-  static const std::regex address(R"((^|\n)(\s*address )[0-9A-F]{8}(\s*)(?=\r?\n|$))");
-  return std::regex_replace(report, address, "$1$2........$3");
+  static const std::string kAddress = "address ";
+  std::string out = report;
+  for (size_t start = 0; start < out.size();) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    size_t at = out.find_first_not_of(' ', start);
+    if (at < end && out.compare(at, kAddress.size(), kAddress) == 0) {
+      size_t digits = at + kAddress.size(), rest = digits;
+      while (rest < end && std::isxdigit(static_cast<unsigned char>(out[rest]))) ++rest;
+      if (rest - digits == 8 && out.find_first_not_of(" \r", rest) >= end) out.replace(digits, 8, "........");
+    }
+    start = end + 1;
+  }
+  return out;
 }
 
 // The faults this target has.

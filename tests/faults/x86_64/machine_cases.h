@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os_exceptions.h"
+#include "x86/machine_faults.h"
 
 namespace test {
 
@@ -44,14 +45,6 @@ inline bool HoldsPendingFloatingPointState(const rt::ContextRecord& c) {
 }
 inline bool HoldsResetFloatingPointState(const rt::ContextRecord& c) {
   return c.floatingPoint.statusWord == 0 && c.floatingPoint.abridgedTag == 0;
-}
-
-// An integer division by zero as compiled code does it (no C++ operation
-// divides by zero); the quotient when it is continued.
-inline int32_t DivideByZero(int32_t dividend) {
-  int32_t quotient = dividend, remainder, divisor = 0;
-  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(divisor) : "cc");
-  return quotient;
 }
 
 }  // namespace test
