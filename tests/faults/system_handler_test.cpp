@@ -117,13 +117,17 @@ TEST(SystemHandler, LeavesUnlistedExceptionsToTheSystem) {
   });
 }
 
+// How far a row's repair moves the instruction address: not at all, over the
+// one-byte overflow trap, or over the division it completes.
+enum class Advance { None, OverTrap, OverDivision };
+
 struct RowCase {
   const char* name;
   uint32_t number;
   uintptr_t kind, address;  // the exception parameters
   uint8_t code, qualifier, severity;
   int32_t information;
-  bool division;     // the instruction address advances over the division
+  Advance advance;  // of the instruction address
 };
 
 class Row : public testing::TestWithParam<RowCase> {};
@@ -138,8 +142,9 @@ TEST_P(Row, BecomesItsRecord) {
     test::SetPendingFloatingPointState(&f.context);
     test::SetRemainderRegister(&f.context, 77);
     ASSERT_EQ(f.Handle(), rt::XCPT_CONTINUE_EXECUTION);
-    uintptr_t advance = c.division ? test::kDivisionInstruction.size() : 0;
-    if (c.number == rt::XCPT_INTEGER_OVERFLOW) advance = 1;  // the one-byte trap
+    uintptr_t advance = c.advance == Advance::OverDivision ? test::kDivisionInstruction.size()
+                        : c.advance == Advance::OverTrap   ? 1
+                                                           : 0;
     ExpectHandedOver(f, f.instruction + advance);
     const rt::ExceptionRecord& r = *f.Record();
     EXPECT_EQ(r.code, c.code);
@@ -153,7 +158,7 @@ TEST_P(Row, BecomesItsRecord) {
       EXPECT_TRUE(test::HoldsResetFloatingPointState(f.context));
     else
       EXPECT_TRUE(test::HoldsPendingFloatingPointState(f.context));
-    if (c.division) {
+    if (c.advance == Advance::OverDivision) {
       EXPECT_EQ(test::RemainderRegister(f.context), 0u);
     }
     ResetNesting();
@@ -167,22 +172,26 @@ using rt::XCPT_WRITE_ACCESS;
 INSTANTIATE_TEST_SUITE_P(
     Table, Row,
     testing::Values(
-        RowCase{"NilRead", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 8, 61, 0x31, 1, 8, 0},
-        RowCase{"NilWriteLastByte", rt::XCPT_ACCESS_VIOLATION, XCPT_WRITE_ACCESS, 4095, 61, 0x31, 1, 4095, 0},
-        RowCase{"ReadAt4096", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 4096, 61, 0, 1, 4096, 0},
-        RowCase{"UnknownKindBelow4096", rt::XCPT_ACCESS_VIOLATION, XCPT_UNKNOWN_ACCESS, 8, 61, 0, 1, 8, 0},
+        RowCase{"NilRead", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 8, 61, 0x31, 1, 8, Advance::None},
+        RowCase{"NilWriteLastByte", rt::XCPT_ACCESS_VIOLATION, XCPT_WRITE_ACCESS, 4095, 61, 0x31, 1, 4095,
+                Advance::None},
+        RowCase{"ReadAt4096", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 4096, 61, 0, 1, 4096,
+                Advance::None},
+        RowCase{"UnknownKindBelow4096", rt::XCPT_ACCESS_VIOLATION, XCPT_UNKNOWN_ACCESS, 8, 61, 0, 1, 8,
+                Advance::None},
         RowCase{"ExecuteKindBelow4096", rt::XCPT_ACCESS_VIOLATION, rt::XCPT_EXECUTE_ACCESS, 8, 61, 0, 1, 8,
-                0},
+                Advance::None},
         RowCase{"HighAddressKeepsItsLow32Bits", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS,
-                static_cast<uintptr_t>(uint64_t{0x7F12'8765'4321}),
-                61, 0, 1, static_cast<int32_t>(0x8765'4321), 0},
-        RowCase{"IntegerDivideByZero", rt::XCPT_INTEGER_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 0, 0, true},
-        RowCase{"IntegerOverflowTrap", rt::XCPT_INTEGER_OVERFLOW, 0, 0, 50, 0, 0, 0, false},
-        RowCase{"FloatDivideByZero", rt::XCPT_FLOAT_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 1, 0, 0},
-        RowCase{"FloatOverflow", rt::XCPT_FLOAT_OVERFLOW, 0, 0, 51, 0, 1, 0, 0},
-        RowCase{"FloatUnderflow", rt::XCPT_FLOAT_UNDERFLOW, 0, 0, 52, 0, 1, 0, 0},
-        RowCase{"FloatInvalid", rt::XCPT_FLOAT_INVALID_OPERATION, 0, 0, 64, 0x32, 1, 0, 0},
-        RowCase{"FloatStack", rt::XCPT_FLOAT_STACK_CHECK, 0, 0, 62, 0x32, 1, 0, 0}),
+                static_cast<uintptr_t>(uint64_t{0x7F12'8765'4321}), 61, 0, 1,
+                static_cast<int32_t>(0x8765'4321), Advance::None},
+        RowCase{"IntegerDivideByZero", rt::XCPT_INTEGER_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 0, 0,
+                Advance::OverDivision},
+        RowCase{"IntegerOverflowTrap", rt::XCPT_INTEGER_OVERFLOW, 0, 0, 50, 0, 0, 0, Advance::OverTrap},
+        RowCase{"FloatDivideByZero", rt::XCPT_FLOAT_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 1, 0, Advance::None},
+        RowCase{"FloatOverflow", rt::XCPT_FLOAT_OVERFLOW, 0, 0, 51, 0, 1, 0, Advance::None},
+        RowCase{"FloatUnderflow", rt::XCPT_FLOAT_UNDERFLOW, 0, 0, 52, 0, 1, 0, Advance::None},
+        RowCase{"FloatInvalid", rt::XCPT_FLOAT_INVALID_OPERATION, 0, 0, 64, 0x32, 1, 0, Advance::None},
+        RowCase{"FloatStack", rt::XCPT_FLOAT_STACK_CHECK, 0, 0, 62, 0x32, 1, 0, Advance::None}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemHandler, ADivisionThatCannotBeCompletedIsFatal) {

@@ -33,8 +33,12 @@ class UInt128 {
     if (n >= 64) return Make(0, a.high_ >> (n - 64));
     return Make(a.high_ >> n, a.low_ >> n | a.high_ << (64 - n));
   }
-  friend constexpr UInt128 operator&(UInt128 a, UInt128 b) { return Make(a.high_ & b.high_, a.low_ & b.low_); }
-  friend constexpr UInt128 operator|(UInt128 a, UInt128 b) { return Make(a.high_ | b.high_, a.low_ | b.low_); }
+  friend constexpr UInt128 operator&(UInt128 a, UInt128 b) {
+    return Make(a.high_ & b.high_, a.low_ & b.low_);
+  }
+  friend constexpr UInt128 operator|(UInt128 a, UInt128 b) {
+    return Make(a.high_ | b.high_, a.low_ | b.low_);
+  }
   friend constexpr UInt128 operator+(UInt128 a, UInt128 b) {
     uint64_t low = a.low_ + b.low_;
     return Make(a.high_ + b.high_ + (low < a.low_), low);

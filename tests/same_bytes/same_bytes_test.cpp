@@ -98,7 +98,8 @@ TEST_P(SameBytes, AsOnTheReferenceTarget) {
   if (c.input != "-") options.input = ReadFile(KZRT_SAME_BYTES_DIR "/" + c.input);
   options.timeoutSeconds = 300;
   test::ProcessResult r = test::RunProcess(argv, options);
-  std::string got = "exit " + std::to_string(r.exitCode) + "\n--- output\n" + r.output + "--- error\n" + Masked(r.error);
+  std::string got =
+      "exit " + std::to_string(r.exitCode) + "\n--- output\n" + r.output + "--- error\n" + Masked(r.error);
   std::string expected = ReadFile(KZRT_SAME_BYTES_DIR "/expected/" + c.expected);
   ASSERT_FALSE(expected.empty()) << "no expected/" << c.expected;
   if (got == expected) return;
@@ -106,14 +107,16 @@ TEST_P(SameBytes, AsOnTheReferenceTarget) {
   std::vector<std::string> a = Split(got, '\n'), b = Split(expected, '\n');
   size_t line = 0;
   while (line < a.size() && line < b.size() && a[line] == b[line]) ++line;
-  ADD_FAILURE() << c.name << ": line " << line + 1 << " differs\n  here:      "
-                << (line < a.size() ? a[line] : "(end)") << "\n  reference: " << (line < b.size() ? b[line] : "(end)");
+  ADD_FAILURE() << c.name << ": line " << line + 1
+                << " differs\n  here:      " << (line < a.size() ? a[line] : "(end)")
+                << "\n  reference: " << (line < b.size() ? b[line] : "(end)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SameBytes, testing::ValuesIn(LoadCases()),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string name = info.param.name;
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                            return name;
                          });
 

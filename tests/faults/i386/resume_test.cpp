@@ -33,7 +33,7 @@ static_assert(offsetof(RegisterFile, mxcsr) == 52);
 static_assert(offsetof(RegisterFile, esp) == 56);
 
 extern "C" {
-#define REGISTER_CASE(name) \
+#define REGISTER_CASE(name)                       \
   void name(RegisterFile* in, RegisterFile* out); \
   extern const char name##_after[];
 REGISTER_CASE(registers_div)
@@ -54,7 +54,7 @@ RegisterFile in, out;
 void FillInput() {
   uint32_t* words = &in.eax;
   for (int i = 0; i < 7; ++i) words[i] = 0x01010101u * static_cast<uint32_t>(i + 1) + 0x1234;
-  in.esi = 0;         // the divisor of the 32- and 16-bit divisions
+  in.esi = 0;            // the divisor of the 32- and 16-bit divisions
   in.edx &= 0xFFFF00FF;  // and DH of the 8-bit one
   for (int i = 0; i < 16; ++i) in.xmm1[i] = static_cast<uint8_t>(0x40 + i);
   std::memset(&out, 0, sizeof out);
@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ~0u},
         ResumeCase{"OverflowTrap", registers_into, registers_into_after, rt::ExcepIntegerOverflow, true, ~0u,
                    ~0u},
-        ResumeCase{"BoundTrap", registers_bound, registers_bound_after, rt::ExcepOrdinalValue, true, ~0u, ~0u},
+        ResumeCase{"BoundTrap", registers_bound, registers_bound_after, rt::ExcepOrdinalValue, true, ~0u,
+                   ~0u},
         ResumeCase{"Breakpoint", registers_breakpoint, registers_breakpoint_after, 0, false, ~0u, ~0u}),
     [](const testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.name); });
 
