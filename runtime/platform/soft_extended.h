@@ -81,4 +81,8 @@ class SoftExtended {
   uint16_t signAndExponent_ = 0;
 };
 
+int Compare(SoftExtended a, SoftExtended b);
+int32_t RoundToInt32(SoftExtended x);
+void StorePackedDecimal(SoftExtended x, uint8_t* packed);
+
 }  // namespace rt
