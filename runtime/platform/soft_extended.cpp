@@ -56,7 +56,7 @@ struct Rounded {
   bool infinite;
 };
 
-Rounded RoundInto(const Format& format, u128 magnitude, int32_t exponent, bool sticky) {
+[[gnu::always_inline]] inline Rounded RoundInto(const Format& format, u128 magnitude, int32_t exponent, bool sticky) {
   if (magnitude == 0) return {0, format.lowestUnit, false};
   int32_t lead = exponent + BitLength(magnitude) - 1;
   int32_t unit = lead - (format.precision - 1);
@@ -113,19 +113,13 @@ bool IsZero(const Unpacked& u) { return u.magnitude == 0; }
 
 }  // namespace
 
-SoftExtended::SoftExtended(double x) {
+SoftExtended SoftExtended::FromUnusualDouble(double x) {
   uint64_t bits = std::bit_cast<uint64_t>(x);
   bool negative = (bits >> 63) != 0;
-  int32_t biased = static_cast<int32_t>(bits >> 52 & 0x7FF);
   uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   uint16_t sign = negative ? kSignBit : 0;
-  if (biased == 0x7FF) {
-    *this = FromImage(kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0), sign | kExponentMask);
-  } else if (biased == 0) {
-    *this = Pack(negative, fraction, -1074, false);
-  } else {
-    *this = Pack(negative, fraction | uint64_t{1} << 52, biased - 1075, false);
-  }
+  if ((bits >> 52 & 0x7FF) == 0) return Pack(negative, fraction, -1074, false);  // zero or subnormal
+  return FromImage(kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0), sign | kExponentMask);
 }
 
 SoftExtended::SoftExtended(int32_t n) {
@@ -133,7 +127,7 @@ SoftExtended::SoftExtended(int32_t n) {
   *this = Pack(n < 0, magnitude, 0, false);
 }
 
-SoftExtended::operator double() const {
+double SoftExtended::ToDoubleGenerally() const {
   Unpacked u = Unpack(*this);
   uint64_t sign = u.negative ? uint64_t{1} << 63 : 0;
   if (!u.finite) {
@@ -148,7 +142,7 @@ SoftExtended::operator double() const {
   return std::bit_cast<double>(sign | biased << 52 | (kept & ((uint64_t{1} << 52) - 1)));
 }
 
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::MultiplyGenerally(SoftExtended a, SoftExtended b) {
   Unpacked x = Unpack(a), y = Unpack(b);
   bool negative = x.negative != y.negative;
   if (!x.finite || !y.finite) return Indefinite();
@@ -163,13 +157,14 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (IsZero(x)) return Pack(negative, 0, 0, false);
   x = Normalized(x);
   y = Normalized(y);
-  // 64 or 65 quotient bits, two more, and the remainder as the sticky bit.
+  // 64 or 65 quotient bits, two more from the remainder (4r against 1, 2
+  // and 3 times the divisor), and what is left as the sticky bit.
   u128 numerator = u128{x.magnitude} << 64;
   u128 quotient = numerator / y.magnitude;
-  u128 remainder = numerator % y.magnitude;
-  quotient = quotient << 2 | (remainder << 2) / y.magnitude;
-  remainder = (remainder << 2) % y.magnitude;
-  return Pack(negative, quotient, x.exponent - y.exponent - 66, remainder != 0);
+  u128 remainder = (numerator - quotient * y.magnitude) << 2;
+  uint32_t more = 0;
+  for (; more < 3 && remainder >= y.magnitude; ++more) remainder -= y.magnitude;
+  return Pack(negative, quotient << 2 | more, x.exponent - y.exponent - 66, remainder != 0);
 }
 
 SoftExtended operator+(SoftExtended a, SoftExtended b) {
@@ -208,7 +203,7 @@ SoftExtended operator+(SoftExtended a, SoftExtended b) {
 
 SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
 
-int Compare(SoftExtended a, SoftExtended b) {
+int SoftExtended::CompareGenerally(SoftExtended a, SoftExtended b) {
   Unpacked x = Unpack(a), y = Unpack(b);
   if (IsZero(x) && IsZero(y)) return 0;
   if (x.negative != y.negative) return x.negative ? -1 : 1;
@@ -232,6 +227,13 @@ namespace {
 // or more (or not finite).
 bool RoundedMagnitude(const Unpacked& u, uint64_t* integer) {
   if (!u.finite) return false;
+  if (u.exponent < 0 && u.exponent > -64) {  // the common case, in 64 bits
+    int drop = -u.exponent;
+    uint64_t kept = u.magnitude >> drop, rest = u.magnitude & ((uint64_t{1} << drop) - 1);
+    uint64_t half = uint64_t{1} << (drop - 1);
+    *integer = kept + (rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0);
+    return true;
+  }
   constexpr Format kIntegerFormat{65, 0, 63};  // every integer below 2^65 is exact
   Rounded r = RoundInto(kIntegerFormat, u.magnitude, u.exponent, false);
   if (r.infinite) return false;
