@@ -262,13 +262,16 @@ void StorePackedDecimal(SoftExtended x, uint8_t* packed) {
     packed[9] = 0xFF;
     return;
   }
-  for (int i = 0; i < 9; ++i) {
-    uint8_t low = static_cast<uint8_t>(magnitude % 10);
-    magnitude /= 10;
-    uint8_t high = static_cast<uint8_t>(magnitude % 10);
-    magnitude /= 10;
-    packed[i] = static_cast<uint8_t>(high << 4 | low);
-  }
+  // Two halves of 9 digits, each in 32 bits: bytes 0 to 3 and the low
+  // digit of byte 4 from the lower half, the rest from the upper.
+  uint32_t halves[2] = {static_cast<uint32_t>(magnitude % 1000000000), static_cast<uint32_t>(magnitude / 1000000000)};
+  uint8_t digits[18];
+  for (int h = 0; h < 2; ++h)
+    for (int i = 0; i < 9; ++i) {
+      digits[9 * h + i] = static_cast<uint8_t>(halves[h] % 10);
+      halves[h] /= 10;
+    }
+  for (int i = 0; i < 9; ++i) packed[i] = static_cast<uint8_t>(digits[2 * i + 1] << 4 | digits[2 * i]);
   packed[9] = u.negative ? 0x80 : 0;
 }
 
