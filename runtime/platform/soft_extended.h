@@ -15,6 +15,10 @@
 #include <bit>
 #include <cstdint>
 
+#ifndef __SIZEOF_INT128__
+#error "the software extended type computes with 128-bit integers: a 64-bit target"
+#endif
+
 namespace rt {
 
 class SoftExtended {
