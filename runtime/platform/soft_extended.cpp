@@ -56,7 +56,8 @@ struct Rounded {
   bool infinite;
 };
 
-[[gnu::always_inline]] inline Rounded RoundInto(const Format& format, u128 magnitude, int32_t exponent, bool sticky) {
+[[gnu::always_inline]] inline Rounded RoundInto(const Format& format, u128 magnitude, int32_t exponent,
+                                                bool sticky) {
   if (magnitude == 0) return {0, format.lowestUnit, false};
   int32_t lead = exponent + BitLength(magnitude) - 1;
   int32_t unit = lead - (format.precision - 1);
@@ -85,10 +86,13 @@ struct Rounded {
 }
 
 SoftExtended Infinity(bool negative) {
-  return SoftExtended::FromImage(kIntegerBit, static_cast<uint16_t>((negative ? kSignBit : 0) | kExponentMask));
+  return SoftExtended::FromImage(kIntegerBit,
+                                 static_cast<uint16_t>((negative ? kSignBit : 0) | kExponentMask));
 }
 
-SoftExtended Indefinite() { return SoftExtended::FromImage(kIntegerBit | kIntegerBit >> 1, kSignBit | kExponentMask); }
+SoftExtended Indefinite() {
+  return SoftExtended::FromImage(kIntegerBit | kIntegerBit >> 1, kSignBit | kExponentMask);
+}
 
 // The rounded exact result as an extended value.
 SoftExtended Pack(bool negative, u128 magnitude, int32_t exponent, bool sticky) {
@@ -119,7 +123,8 @@ SoftExtended SoftExtended::FromUnusualDouble(double x) {
   uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   uint16_t sign = negative ? kSignBit : 0;
   if ((bits >> 52 & 0x7FF) == 0) return Pack(negative, fraction, -1074, false);  // zero or subnormal
-  return FromImage(kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0), sign | kExponentMask);
+  return FromImage(kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0),
+                   sign | kExponentMask);
 }
 
 SoftExtended::SoftExtended(int32_t n) {
@@ -264,7 +269,8 @@ void StorePackedDecimal(SoftExtended x, uint8_t* packed) {
   }
   // Two halves of 9 digits, each in 32 bits: bytes 0 to 3 and the low
   // digit of byte 4 from the lower half, the rest from the upper.
-  uint32_t halves[2] = {static_cast<uint32_t>(magnitude % 1000000000), static_cast<uint32_t>(magnitude / 1000000000)};
+  uint32_t halves[2] = {static_cast<uint32_t>(magnitude % 1000000000),
+                        static_cast<uint32_t>(magnitude / 1000000000)};
   uint8_t digits[18];
   for (int h = 0; h < 2; ++h)
     for (int i = 0; i < 9; ++i) {

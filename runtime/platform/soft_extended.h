@@ -72,14 +72,16 @@ class SoftExtended {
       ++biased;
     }
     uint64_t sign = static_cast<uint64_t>(signAndExponent_ & kSignBit) << 48;
-    return std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 | (kept & ((uint64_t{1} << 52) - 1)));
+    return std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 |
+                                 (kept & ((uint64_t{1} << 52) - 1)));
   }
 
   friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (a.IsNormal() && b.IsNormal()) {
       // A product of 127 or 128 bits: its top 64, rounded with the low 64.
       unsigned __int128 product = static_cast<unsigned __int128>(a.significand_) * b.significand_;
-      int32_t biased = (a.signAndExponent_ & kExponentMask) + (b.signAndExponent_ & kExponentMask) - kBias + 1;
+      int32_t biased =
+          (a.signAndExponent_ & kExponentMask) + (b.signAndExponent_ & kExponentMask) - kBias + 1;
       if ((product >> 127) == 0) {
         product <<= 1;
         --biased;
@@ -90,14 +92,17 @@ class SoftExtended {
         ++biased;
       }
       if (biased >= 1 && biased < kExponentMask)
-        return FromImage(kept, static_cast<uint16_t>(((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit) | biased));
+        return FromImage(
+            kept, static_cast<uint16_t>(((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit) | biased));
     }
     return MultiplyGenerally(a, b);
   }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);  // b == 0: infinite (or NaN for 0 / 0)
   friend SoftExtended operator+(SoftExtended a, SoftExtended b);
   friend SoftExtended operator-(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a) { return FromImage(a.significand_, a.signAndExponent_ ^ 0x8000); }
+  friend SoftExtended operator-(SoftExtended a) {
+    return FromImage(a.significand_, a.signAndExponent_ ^ 0x8000);
+  }
   SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
   SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
 
@@ -108,8 +113,9 @@ class SoftExtended {
     if (negative != ((b.signAndExponent_ & kSignBit) != 0)) return negative ? -1 : 1;
     // Normal magnitudes order as their exponents, then their significands.
     uint16_t ea = a.signAndExponent_ & kExponentMask, eb = b.signAndExponent_ & kExponentMask;
-    int order = ea != eb ? (ea < eb ? -1 : 1)
-                         : (a.significand_ == b.significand_ ? 0 : (a.significand_ < b.significand_ ? -1 : 1));
+    int order = ea != eb
+                    ? (ea < eb ? -1 : 1)
+                    : (a.significand_ == b.significand_ ? 0 : (a.significand_ < b.significand_ ? -1 : 1));
     return negative ? -order : order;
   }
   friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == 0; }
