@@ -191,6 +191,31 @@ TEST(SoftExtended, ProductsAtHalfway) {
   }
 }
 
+// Every power of ten of the kit, and random doubles times it and divided by
+// it (the double nearest to it too, as the floating form divides), rounded
+// back to doubles: the steps of the writers over the whole exponent range.
+TEST(SoftExtended, PowersOfTenOverTheWholeRange) {
+  std::mt19937_64 random(19);
+  for (int n = -511; n <= 511; ++n) {
+    Pair p = PowerOfTen(n);
+    ASSERT_EQ(ImageOf(p.unit), ImageOf(p.soft)) << n;
+    Pair rounded = PairOf(static_cast<double>(p.unit));
+    for (int i = 0; i < 100; ++i) {
+      Pair x = PairOf(RandomDouble());
+      ExpectSame(x.unit * p.unit, x.soft * p.soft, "product", x, p);
+      ExpectSame(x.unit / p.unit, x.soft / p.soft, "quotient", x, p);
+      if (rounded.unit != 0 && std::isfinite(rounded.unit))
+        ExpectSame(x.unit / rounded.unit, x.soft / rounded.soft, "quotient", x, rounded);
+      long double unit = x.unit * p.unit;
+      SoftExtended soft = x.soft * p.soft;
+      ASSERT_EQ(std::bit_cast<uint64_t>(static_cast<double>(unit)),
+                std::bit_cast<uint64_t>(static_cast<double>(soft)))
+          << Show(ImageOf(soft));
+    }
+    if (HasFailure()) return;
+  }
+}
+
 // Sums where the smaller operand is half a unit of the larger's last bit,
 // and a little more or less, on both sides of a power of two, with either
 // sign: the ties and the sticky bits of sums and differences.
