@@ -7,8 +7,8 @@
 // and differences (rounded once from the exact result; results below the
 // normal range denormalised, results above it infinite), comparisons, the
 // rounding to a double (subnormals included) and to an integer, and the
-// 18-digit packed-decimal store.  Infinities and NaNs are results only:
-// real output never computes with them, and an operation given one returns
+// 18-digit packed-decimal store.  Infinities and NaNs are carried but not
+// computed with (real output never does): an operation given one returns
 // the indefinite NaN.
 #pragma once
 
