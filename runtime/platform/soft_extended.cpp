@@ -127,11 +127,6 @@ SoftExtended SoftExtended::FromUnusualDouble(double x) {
                    sign | kExponentMask);
 }
 
-SoftExtended::SoftExtended(int32_t n) {
-  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  *this = Pack(n < 0, magnitude, 0, false);
-}
-
 double SoftExtended::ToDoubleGenerally() const {
   Unpacked u = Unpack(*this);
   uint64_t sign = u.negative ? uint64_t{1} << 63 : 0;

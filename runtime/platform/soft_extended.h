@@ -37,7 +37,13 @@ class SoftExtended {
     significand_ = kIntegerBit | bits << 11;
     signAndExponent_ = static_cast<uint16_t>((bits >> 48 & kSignBit) | (biased - 1023 + kBias));
   }
-  SoftExtended(int32_t n);
+  SoftExtended(int32_t n) {
+    if (n == 0) return;
+    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    int shift = std::countl_zero(magnitude);
+    significand_ = magnitude << shift;
+    signAndExponent_ = static_cast<uint16_t>((n < 0 ? kSignBit : 0) | (kBias + 63 - shift));
+  }
 
   // significand * 2^exponent, for a value inside the normal range.
   static constexpr SoftExtended Of(uint64_t significand, int32_t exponent) {
