@@ -1,5 +1,7 @@
 #include "platform/soft_extended.h"
 
+#include <utility>
+
 namespace rt {
 
 namespace {
@@ -168,6 +170,27 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  uint16_t sign = a.signAndExponent_ & kSignBit;
+  if (a.IsNormal() && b.IsNormal() && sign == (b.signAndExponent_ & kSignBit)) {
+    // One sign, at most 63 binades apart: the sum is exact in 128 bits, its
+    // leading bit at 126 or 127, and rounds from its top 64 and the rest.
+    if ((a.signAndExponent_ & kExponentMask) < (b.signAndExponent_ & kExponentMask)) std::swap(a, b);
+    int32_t biased = a.signAndExponent_ & kExponentMask;
+    int32_t distance = biased - (b.signAndExponent_ & kExponentMask);
+    if (distance <= 63) {
+      u128 sum = (u128{a.significand_} << 63) + ((u128{b.significand_} << 63) >> distance);
+      if ((sum >> 127) != 0)
+        ++biased;
+      else
+        sum <<= 1;
+      uint64_t kept = static_cast<uint64_t>(sum >> 64), rest = static_cast<uint64_t>(sum);
+      if ((rest > kIntegerBit || (rest == kIntegerBit && (kept & 1) != 0)) && ++kept == 0) {
+        kept = kIntegerBit;
+        ++biased;
+      }
+      if (biased < kExponentMask) return SoftExtended::FromImage(kept, static_cast<uint16_t>(sign | biased));
+    }
+  }
   Unpacked x = Unpack(a), y = Unpack(b);
   if (!x.finite || !y.finite) return Indefinite();
   if (IsZero(x) && IsZero(y)) return Pack(x.negative && y.negative, 0, 0, false);
