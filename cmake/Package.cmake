@@ -8,7 +8,7 @@ set(KZRT_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kzrt)
 # The installed package links its users' programs as this tree links its own
 # (static and position-independent unless KZRT_STATIC_PROGRAMS is off).
 if(KZRT_STATIC_PROGRAMS)
-  target_link_options(kzrt INTERFACE $<INSTALL_INTERFACE:${KZRT_PROGRAM_LINK_OPTIONS}>)
+  target_link_options(kzrt INTERFACE $<INSTALL_INTERFACE:${program_link_static}>)
   set(KZRT_PACKAGE_LINK_OPTIONS ${KZRT_LINK_OPTIONS} ${KZRT_PROGRAM_LINK_OPTIONS})
 else()
   set(KZRT_PACKAGE_LINK_OPTIONS ${KZRT_LINK_OPTIONS})
