@@ -79,7 +79,11 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
   uint64_t pages = (uint64_t{size} + kPageSize - 1) / kPageSize;
   if (pages > kMaxRegionPages || regionCount == kMaxRegions) return ERROR_NOT_ENOUGH_MEMORY;
-  void* mapped = mmap(nullptr, pages * kPageSize, PROT_NONE,
+  // A region committed whole is mapped with its access at once; the commit
+  // answers the failure seam as DosSetMem's would.
+  ApiRet commitFailure = NO_ERROR;
+  bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(MemoryService::Commit, &commitFailure);
+  void* mapped = mmap(nullptr, pages * kPageSize, commit ? Protection(flags & kAccessBits) : PROT_NONE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return ErrorFromErrno(errno);
   Region& r = regions[regionCount++];
@@ -88,11 +92,9 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   r.pages = static_cast<uint32_t>(pages);
   r.access = flags & kAccessBits;
   *base = mapped;
-  if (flags & PAG_COMMIT) {
-    ApiRet rc = DosSetMem(mapped, size, PAG_COMMIT | PAG_DEFAULT);
-    if (rc != NO_ERROR) return rc;
-  }
-  return NO_ERROR;
+  if (commit)
+    for (uint32_t p = 0; p < r.pages; ++p) SetBit(r.committed, p);
+  return commitFailure;
 }
 
 ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
