@@ -77,7 +77,7 @@ spread() {
     "$work/$1".*."$2".json
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 ms() { awk -v t="$1" 'BEGIN { printf "%.3f", t * 1000 }'; }
 
 same_output() {
