@@ -14,13 +14,14 @@
 # Wall time is the median of every run; user and system time the median of
 # the rounds' means (hyperfine gives those per round).  The programs take no
 # input; every peer writes the same bytes, which are compared before timing.
-# Usage: bench/whole_programs.sh [build-dir]   (default: build)
+# Usage: bench/whole_programs.sh [build-dir [B1|B6]]   (default: build, both)
 #   B1_ROUNDS, B1_RUNS (runs per round), B6_ROUNDS, B6_RUNS set the counts.
 # The programs are built by `cmake --build <build-dir> --target bench`; the
 # Free Pascal peers when fpc was found (otherwise they are skipped with a note).
 set -euo pipefail
 
 build=${1:-build}
+only=${2:-}
 bin=$build/bin
 for tool in hyperfine jq; do
   if ! command -v $tool >/dev/null 2>&1; then
@@ -77,6 +78,10 @@ spread() {
     "$work/$1".*."$2".json
 }
 
+# tenth NAME INDEX: the 10th percentile of every run's wall time, in seconds:
+# the runs the machine's load disturbed least.
+tenth() { jq -s -r '[.[].results[0].times[]] | sort | .[length / 10 | floor]' "$work/$1".*."$2".json; }
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 ms() { awk -v t="$1" 'BEGIN { printf "%.3f", t * 1000 }'; }
 
@@ -95,8 +100,8 @@ same_output() {
 b1=("$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128")
 [[ -n $fpc_b1 ]] && b1+=("$fpc_b1")
 same_output "${b1[@]}"
-b1_rounds=${B1_ROUNDS:-5}
-b1_runs=${B1_RUNS:-3}
+b1_rounds=${B1_ROUNDS:-10}
+b1_runs=${B1_RUNS:-2}
 
 b1_table() {
   local name=$1
@@ -112,6 +117,7 @@ b1_table() {
   echo "(the ratios: bench_lines_rt's median over the program's)"
 }
 
+if [[ $only != B6 ]]; then
 echo "== B1: 2,000,000 lines into a regular file ($b1_rounds rounds of $b1_runs runs)"
 rounds b1file "$b1_rounds" "$b1_runs" "$work/lines.out" 1 "${b1[@]}"
 b1_table b1file
@@ -122,22 +128,28 @@ echo "== B1: 2,000,000 lines into /dev/null ($b1_rounds rounds of $b1_runs runs)
 rounds b1null "$b1_rounds" "$b1_runs" null 1 "${b1[@]}"
 b1_table b1null
 echo "(target: wall <= 1.0 x printf)"
-
 echo
+fi
+[[ $only == B1 ]] && exit 0
+
 b6=("$bin/bench_one_line")
 [[ -n $fpc_b6 ]] && b6+=("$fpc_b6")
 same_output "${b6[@]}"
 samples=(guardprog prefill1 prefill2 textplay1 textplay2 textplay3 daynames)
 for sample in "${samples[@]}"; do b6+=("$bin/$sample"); done
-b6_rounds=${B6_ROUNDS:-10}
-b6_runs=${B6_RUNS:-30}
+b6_rounds=${B6_ROUNDS:-100}
+b6_runs=${B6_RUNS:-3}
 echo "== B6: start-up and termination, output to /dev/null ($b6_rounds rounds of $b6_runs runs)"
-rounds b6 "$b6_rounds" "$b6_runs" null 5 "${b6[@]}"
+rounds b6 "$b6_rounds" "$b6_runs" null 1 "${b6[@]}"
 read -r pwall puser psys < <(summary b6 0)
-printf '%-16s %9s %9s %9s %8s  %s\n' program "wall ms" "user ms" "sys ms" ratio "round medians ms"
+plow=$(tenth b6 0)
+printf '%-16s %9s %9s %9s %8s %9s %8s  %s\n' program "wall ms" "user ms" "sys ms" ratio "p10 ms" ratio \
+  "round medians ms"
 for i in "${!b6[@]}"; do
   read -r wall user sys < <(summary b6 "$i")
-  printf '%-16s %9s %9s %9s %8s  %s\n' "$(basename "${b6[$i]}")" "$(ms "$wall")" "$(ms "$user")" "$(ms "$sys")" \
-    "$(ratio "$wall" "$pwall")" "$(spread b6 "$i")"
+  low=$(tenth b6 "$i")
+  printf '%-16s %9s %9s %9s %8s %9s %8s  %s\n' "$(basename "${b6[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
+    "$(ms "$sys")" "$(ratio "$wall" "$pwall")" "$(ms "$low")" "$(ratio "$low" "$plow")" "$(spread b6 "$i")"
 done
-echo "(ratio: the program's median wall time over bench_one_line's; target <= 0.9 for the samples)"
+echo "(ratio: the program's median wall time, then its 10th percentile, over bench_one_line's;"
+echo " target <= 0.9 for the samples)"
