@@ -6,8 +6,10 @@
 
 // The linker's marks of the program's own image: its ELF header, at the
 // image's first byte, and the end of its data.
-extern "C" const Elf64_Ehdr __ehdr_start [[gnu::visibility("hidden")]];
-extern "C" const char _end[] [[gnu::visibility("hidden")]];
+extern "C" {
+[[gnu::visibility("hidden")]] extern const Elf64_Ehdr __ehdr_start;
+[[gnu::visibility("hidden")]] extern const char _end[];
+}
 
 namespace rt {
 

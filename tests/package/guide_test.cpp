@@ -100,10 +100,15 @@ TEST_P(GuideProgram, CompilesRunsAndPrintsWhatTheGuideShows) {
       "-I" KZRT_SOURCE_DIR "/include"};
   for (const std::string& option : SplitWords(KZRT_CODE_OPTIONS)) compile.push_back(option);
   compile.insert(compile.end(), {source.string(), "-o", program.string(), KZRT_LIBRARY});
-  // As the guide tells a program with pointers among its code to be linked.
-  for (const std::string& option : SplitWords(KZRT_LINK_OPTIONS))
-    compile.push_back(snippet.fixedAddress && option == "-static-pie" ? "-static" : option);
-  if (snippet.fixedAddress) compile.push_back("-no-pie");
+  // As the guide tells a program with pointers among its code to be linked:
+  // -static in place of -static-pie, or -no-pie when it is linked dynamically.
+  bool fixedStatic = false;
+  for (const std::string& option : SplitWords(KZRT_LINK_OPTIONS)) {
+    bool replaced = snippet.fixedAddress && option == "-static-pie";
+    fixedStatic = fixedStatic || replaced;
+    compile.push_back(replaced ? "-static" : option);
+  }
+  if (snippet.fixedAddress && !fixedStatic) compile.push_back("-no-pie");
   test::ProcessResult built = test::RunProcess(compile);
   ASSERT_EQ(built.exitCode, 0) << built.output << built.error;
 
