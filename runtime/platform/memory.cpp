@@ -138,7 +138,8 @@ ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
   // them guard pages changes the record alone.
   bool withoutAccess = guard;
   for (uint64_t p = first; withoutAccess && p <= last; ++p)
-    withoutAccess = !TestBit(r->committed, static_cast<uint32_t>(p)) || TestBit(r->guard, static_cast<uint32_t>(p));
+    withoutAccess =
+        !TestBit(r->committed, static_cast<uint32_t>(p)) || TestBit(r->guard, static_cast<uint32_t>(p));
   if (!withoutAccess && mprotect(start, length, guard ? PROT_NONE : Protection(access)) != 0)
     return ErrorFromErrno(errno);
   for (uint64_t p = first; p <= last; ++p) {

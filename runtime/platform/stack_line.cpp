@@ -38,10 +38,12 @@ void PrepareStackMargin() {
   if (sp <= info.stackLower || sp > info.stackUpper) return;  // not the program's own stack
   RearmStackLineAboveCaller();
   char* low = sp - kSystemCallStackPages * kPageSize;
-  if (!CommitThroughGuard(low, sp, info.stackLower + kStackLinePage * kPageSize) || info.releasedLine != nullptr)
+  if (!CommitThroughGuard(low, sp, info.stackLower + kStackLinePage * kPageSize) ||
+      info.releasedLine != nullptr)
     return;
   // Every page from the one holding `low` to the top is committed.
-  info.marginFloor = (reinterpret_cast<uintptr_t>(low) & ~uintptr_t{kPageSize - 1}) + kSystemCallStackPages * kPageSize;
+  info.marginFloor =
+      (reinterpret_cast<uintptr_t>(low) & ~uintptr_t{kPageSize - 1}) + kSystemCallStackPages * kPageSize;
 }
 
 }  // namespace rt

@@ -142,13 +142,14 @@ TEST_P(StandardOutputPlace, IsFlushedAsItsKindWants) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, StandardOutputPlace,
-    testing::Values(OutputPlace{"Terminal", OpenTerminal, true, false, 20},
-                    OutputPlace{"CharacterDevice", OpenZero, true, false, 20},
-                    OutputPlace{"NullDevice", OpenNull, false, false, 2},
-                    OutputPlace{"Pipe", OpenPipe, false, true, 2}),
-    [](const testing::TestParamInfo<OutputPlace>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, StandardOutputPlace,
+                         testing::Values(OutputPlace{"Terminal", OpenTerminal, true, false, 20},
+                                         OutputPlace{"CharacterDevice", OpenZero, true, false, 20},
+                                         OutputPlace{"NullDevice", OpenNull, false, false, 2},
+                                         OutputPlace{"Pipe", OpenPipe, false, true, 2}),
+                         [](const testing::TestParamInfo<OutputPlace>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(StandardFiles, InputHalf) {
   WithHeap([] {

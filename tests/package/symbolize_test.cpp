@@ -77,8 +77,9 @@ TEST_P(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
   EXPECT_EQ(addresses, places.size()) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Symbolize, testing::Values("report_depth3", "report_depth3_fixed", "report_depth3_linked",
-                                                         "report_depth3_linked_fixed"));
+INSTANTIATE_TEST_SUITE_P(Programs, Symbolize,
+                         testing::Values("report_depth3", "report_depth3_fixed", "report_depth3_linked",
+                                         "report_depth3_linked_fixed"));
 
 TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
   test::ProcessResult r = test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", kSource});

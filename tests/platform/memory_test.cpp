@@ -125,11 +125,13 @@ TEST_P(CommitThroughGuard, GrowsTheStackAsTouchingItWould) {
   } else {
     ASSERT_EQ(rt::DosSetMem(p + 6 * kPage, kPage, 0x1B), rt::NO_ERROR);
   }
-  EXPECT_EQ(rt::CommitThroughGuard(p + walk.lowPage * kPage, p + 8 * kPage, p + walk.linePage * kPage), walk.grows);
+  EXPECT_EQ(rt::CommitThroughGuard(p + walk.lowPage * kPage, p + 8 * kPage, p + walk.linePage * kPage),
+            walk.grows);
   for (uint32_t page = 0; page < 8; ++page) {
-    rt::PageState expected = page >= walk.lowestCommitted         ? rt::PageState::Committed
-                             : page + 1 == walk.lowestCommitted && !walk.reservedGap ? rt::PageState::Guard
-                                                                                    : rt::PageState::Reserved;
+    bool guard = page + 1 == walk.lowestCommitted && !walk.reservedGap;
+    rt::PageState expected = page >= walk.lowestCommitted ? rt::PageState::Committed
+                             : guard                      ? rt::PageState::Guard
+                                                          : rt::PageState::Reserved;
     EXPECT_EQ(rt::QueryPage(p + page * kPage), expected) << "page " << page;
     if (expected == rt::PageState::Committed) p[page * kPage] = 1;  // and accessible
   }
