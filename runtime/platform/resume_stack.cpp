@@ -9,7 +9,7 @@
 
 extern "C" {
 uint64_t rt_resume_xsave_mask;
-uint64_t rt_resume_xsave_size = 512;
+uint64_t rt_resume_xsave_size;  // 0 until detected
 }
 
 namespace rt {
@@ -84,6 +84,9 @@ bool IsStackLine(const void* page) {
 }
 
 bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
+  // Detected at the first fault that is continued, not at every start:
+  // CPUID is slow where a hypervisor answers it.
+  if (rt_resume_xsave_size == 0) DetectResumeStateSize();
   char* interrupted = reinterpret_cast<char*>(context->rsp);
   char* block = AlignDown16(interrupted - kHandOverGap);
   bool overflow = lineToRelease != nullptr;
@@ -115,6 +118,8 @@ bool PlaceEndingCall(ContextRecord* context, void (*procedure)()) {
 }
 
 void DetectResumeStateSize() {
+  rt_resume_xsave_mask = 0;
+  rt_resume_xsave_size = 512;  // FXSAVE's area
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & kOsXsaveBit)) return;
   uint32_t low, high;

@@ -43,11 +43,12 @@ bool PlaceEndingCall(ContextRecord* context, void (*procedure)());
 extern "C" void ResumeAfterSystemException();
 
 // Which state components the resume code saves with XSAVE (0: FXSAVE only)
-// and the size of that area; set when the fault signals are installed.
+// and the size of that area; the size is 0 until PlaceResumeStack first
+// needs it.
 extern "C" uint64_t rt_resume_xsave_mask;
 extern "C" uint64_t rt_resume_xsave_size;
 
-// Detects the floating-point state the resume code must save.
+// Detects the floating-point state the resume code must save and sets both.
 void DetectResumeStateSize();
 
 }  // namespace rt
