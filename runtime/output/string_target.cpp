@@ -27,10 +27,19 @@ void BeginUnlistedTarget(FileRecord* file, uint16_t flags) {
 }  // namespace
 
 void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
-  BeginUnlistedTarget(file, kFlagStringTarget);
-  file->cursor = area;
-  file->remaining = static_cast<int32_t>(capacity);
-  file->bufferSize = capacity;
+  // The whole record in a few wide stores, with no call: a string target is
+  // set up at every write-to-string statement.
+  ForgetStatementDiversion(file);
+  FileRecord target{};
+  target.elementSize = 1;
+  target.current = ' ';
+  target.handle = -1;
+  target.mode = kModeWrite;
+  target.flags = kFlagStringTarget;
+  target.cursor = area;
+  target.remaining = static_cast<int32_t>(capacity);
+  target.bufferSize = capacity;
+  *file = target;
 }
 
 int16_t EndWriteStr(bool pad, FileRecord* file) {
