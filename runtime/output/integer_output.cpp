@@ -2,6 +2,7 @@
 
 #include "output/write_path.h"
 #include "output/write_statements.h"
+#include "strings/short_moves.h"
 
 namespace rt {
 
@@ -45,26 +46,6 @@ constexpr struct DigitPairs {
   PutPair(end - 6, upper % 100);
   PutPair(end - 4, lower / 100);
   PutPair(end - 2, lower % 100);
-}
-
-// Copies the `count` (1 to 32) bytes that end at `end` to `to`, with two
-// overlapping moves of one width: no call and no loop.
-[[gnu::always_inline]] inline void CopyTail(uint8_t* to, const uint8_t* end, uint32_t count) {
-  const uint8_t* from = end - count;
-  if (count >= 16) {
-    __builtin_memcpy(to, from, 16);
-    __builtin_memcpy(to + count - 16, end - 16, 16);
-  } else if (count >= 8) {
-    __builtin_memcpy(to, from, 8);
-    __builtin_memcpy(to + count - 8, end - 8, 8);
-  } else if (count >= 4) {
-    __builtin_memcpy(to, from, 4);
-    __builtin_memcpy(to + count - 4, end - 4, 4);
-  } else {
-    to[0] = from[0];
-    to[count >> 1] = from[count >> 1];
-    to[count - 1] = from[count - 1];
-  }
 }
 
 // A field of up to this many characters is built whole and put in one run.
@@ -124,7 +105,7 @@ void WriteInteger(FileRecord* file, int32_t width, int32_t value) {
     }
   }
   if (uint8_t* to = RunPlace(file, used)) {
-    CopyTail(to, end, used);
+    MoveBytes(to, end - used, used);
     return;
   }
   WriteBytes(file, used, end - used);
