@@ -51,6 +51,45 @@ constexpr struct DigitPairs {
 // A field of up to this many characters is built whole and put in one run.
 constexpr uint32_t kBuiltField = 32;
 
+// The most that CopyNarrowField copies.
+constexpr uint32_t kNarrowField = 12;
+
+// Copies the `count` (1 to 12) bytes that end at `end`, at least 4 bytes
+// into their buffer, to `to`, with no branch: the number of characters of a
+// value is as good as random, and a mispredicted branch costs more than the
+// copy.  Three bytes at positions 0 to 2 (cut to the field) hold a field of
+// 1 to 3; three overlapping words hold one of 4 to 12, and go to a scratch
+// word for a shorter one.
+[[gnu::always_inline]] inline void CopyNarrowField(uint8_t* to, const uint8_t* end, uint32_t count) {
+  const uint8_t* from = end - count;
+  uint32_t last = count - 1;
+  uint32_t second = last < 1 ? last : 1;
+  uint32_t third = last < 2 ? last : 2;
+  uint8_t b0 = from[0], b1 = from[second], b2 = from[third];
+  // All three words at the last one for a short field, which starts before
+  // `from`; the choices are made with masks, which the compiler keeps as
+  // they are instead of turning them into a branch.
+  uintptr_t words = 0 - static_cast<uintptr_t>(count >= 4);
+  int32_t tail = static_cast<int32_t>(count) - 4;
+  int32_t middle = tail < 4 ? tail : 4;
+  int32_t head = tail & ~static_cast<int32_t>(words);
+  uint32_t w0, w1, w2;
+  __builtin_memcpy(&w0, from + head, 4);
+  __builtin_memcpy(&w1, from + middle, 4);
+  __builtin_memcpy(&w2, from + tail, 4);
+  uint8_t scratch[12];
+  auto place = reinterpret_cast<uintptr_t>(to);
+  auto aside = reinterpret_cast<uintptr_t>(scratch) - static_cast<uintptr_t>(static_cast<intptr_t>(tail));
+  auto* wordsTo = reinterpret_cast<uint8_t*>(aside ^ ((place ^ aside) & words));
+  to[0] = b0;
+  to[second] = b1;
+  to[third] = b2;
+  __builtin_memcpy(wordsTo + head, &w0, 4);
+  __builtin_memcpy(wordsTo + middle, &w1, 4);
+  __builtin_memcpy(wordsTo + tail, &w2, 4);
+  __asm__("" : : "m"(scratch));  // the scratch stores are not of interest
+}
+
 }  // namespace
 
 void ConvertDigits(uint32_t* count, uint8_t* buffer, uint32_t radix, uint32_t value) {
@@ -105,7 +144,10 @@ void WriteInteger(FileRecord* file, int32_t width, int32_t value) {
     }
   }
   if (uint8_t* to = RunPlace(file, used)) {
-    MoveBytes(to, end - used, used);
+    if (used <= kNarrowField)
+      CopyNarrowField(to, end, used);
+    else
+      MoveBytes(to, end - used, used);
     return;
   }
   WriteBytes(file, used, end - used);

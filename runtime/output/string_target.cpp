@@ -42,10 +42,24 @@ void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
   *file = target;
 }
 
-int16_t EndWriteStr(bool pad, FileRecord* file) {
+namespace {
+
+int16_t WrittenCount(const FileRecord* file) {
+  return static_cast<int16_t>(file->bufferSize - static_cast<uint32_t>(file->remaining));
+}
+
+[[gnu::noinline]] int16_t EndWriteStrSlowly(bool pad, FileRecord* file) {
   if (file->endOfLine) RaiseFileError(file, 0, ExcepNoQualifier, ExcepWritestr);
   if (pad && file->remaining != 0) WriteRepeated(file, file->remaining, ' ');
-  return static_cast<int16_t>(file->bufferSize - static_cast<uint32_t>(file->remaining));
+  return WrittenCount(file);
+}
+
+}  // namespace
+
+int16_t EndWriteStr(bool pad, FileRecord* file) {
+  // Nothing dropped and nothing to pad: the count, with no frame to build.
+  if (file->endOfLine || (pad && file->remaining != 0)) return EndWriteStrSlowly(pad, file);
+  return WrittenCount(file);
 }
 
 void SetOutputProcedure(FileRecord* file, OutputProcedure procedure) {

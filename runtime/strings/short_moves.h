@@ -11,7 +11,11 @@ struct Bytes16 {
   uint64_t low, high;
 };
 
-[[gnu::always_inline]] inline void MoveBytes(void* to, const void* from, uint32_t count) {
+// The longest move of MoveShortBytes.
+inline constexpr uint32_t kShortMove = 64;
+
+// A move of at most kShortMove bytes.
+[[gnu::always_inline]] inline void MoveShortBytes(void* to, const void* from, uint32_t count) {
   auto* d = static_cast<uint8_t*>(to);
   auto* s = static_cast<const uint8_t*>(from);
   // Two reads of one width from the start and the end, overlapping in the
@@ -41,7 +45,7 @@ struct Bytes16 {
     __builtin_memcpy(&b, s + count - 16, 16);
     __builtin_memcpy(d, &a, 16);
     __builtin_memcpy(d + count - 16, &b, 16);
-  } else if (count <= 64) {
+  } else {
     Bytes16 a, b, c, e;
     __builtin_memcpy(&a, s, 16);
     __builtin_memcpy(&b, s + 16, 16);
@@ -51,9 +55,15 @@ struct Bytes16 {
     __builtin_memcpy(d + 16, &b, 16);
     __builtin_memcpy(d + count - 32, &c, 16);
     __builtin_memcpy(d + count - 16, &e, 16);
-  } else {
-    __builtin_memmove(d, s, count);
   }
+}
+
+// A move of any length.
+[[gnu::always_inline]] inline void MoveBytes(void* to, const void* from, uint32_t count) {
+  if (count <= kShortMove)
+    MoveShortBytes(to, from, count);
+  else
+    __builtin_memmove(to, from, count);
 }
 
 }  // namespace rt

@@ -33,30 +33,50 @@ void SettleTemp(uint8_t* at, uint32_t length, uint8_t* end) {
   RestoreTempPosition(result);
 }
 
-}  // namespace
+// The concatenation of `top` and the temporary below it, `left` and `right`
+// of their characters, into one temporary that ends where the lower one
+// ended and starts at or above the upper one.  Each operand's characters go
+// straight to their place: the lower operand's first (their place lies
+// beyond the upper operand's characters), then the upper operand's, moved
+// up.  `Move` moves the characters.
+template <void (*Move)(void*, const void*, uint32_t)>
+[[gnu::always_inline]] inline void Concatenate(const TempView& top, const TempView& below, uint32_t left,
+                                               uint32_t right) {
+  uint32_t length = left + right;
+  uint32_t area = StringAreaSize(length);
+  uint8_t* result = below.End() - (4 + area);
+  uint8_t* characters = result + 4;
+  Move(characters + left, below.Characters(), right);
+  Move(characters, top.Characters(), left);
+  ZeroAreaEnd(characters, length, area);
+  StoreDescriptor(result, MakeStringDescriptor(length));
+  RestoreTempPosition(result);
+}
 
-void ConcatTemps() {
+// Operands of more than kShortMove characters, and a result too long for a
+// temporary.
+[[gnu::noinline]] void ConcatLongTemps(void* entryFrame) {
   TempView top = TopTemp();
   TempView below = TempBelow(top);
   uint32_t left = top.length;
   uint32_t right = below.length;
   if (left + right > kMaxDescriptorCount) {
-    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(left + right), __builtin_frame_address(0));
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(left + right),
+                  entryFrame);
     right = kMaxDescriptorCount - left;
   }
-  // Each operand's characters go straight to their place in the result,
-  // which ends where the lower operand ended and starts at or above the
-  // upper one: the lower operand's first (their place lies beyond the upper
-  // operand's characters), then the upper operand's, moved up.
-  uint32_t length = left + right;
-  uint32_t area = StringAreaSize(length);
-  uint8_t* result = below.End() - (4 + area);
-  uint8_t* characters = result + 4;
-  MoveBytes(characters + left, below.Characters(), right);
-  MoveBytes(characters, top.Characters(), left);
-  ZeroAreaEnd(characters, length, area);
-  StoreDescriptor(result, MakeStringDescriptor(length));
-  RestoreTempPosition(result);
+  Concatenate<MoveBytes>(top, below, left, right);
+}
+
+}  // namespace
+
+void ConcatTemps() {
+  TempView top = TopTemp();
+  TempView below = TempBelow(top);
+  // Short operands, the common case, with no call and nothing to raise.
+  if ((top.length | below.length) > kShortMove) [[unlikely]]
+    return ConcatLongTemps(__builtin_frame_address(0));
+  Concatenate<MoveShortBytes>(top, below, top.length, below.length);
 }
 
 void TailSubstring(int32_t position) {
