@@ -6,13 +6,14 @@
 #       Pascal's WriteStr and Str (string_programs_fpc, when built).
 #   B5  s1 + ' jumps over ' + s2 into a bounded string: the runtime, std::string,
 #       Free Pascal's string[80].
-# Every program makes the same inputs with the same generator and seed; their
-# outputs (every result, one per line) are compared byte for byte before
-# anything is timed.  Times: hyperfine -N, ROUNDS rounds (default 5) of RUNS
-# runs (default 5) of every command, the rounds one after the other, so that
-# the commands' runs are interleaved round by round; each figure is the
-# median over all runs, with the lowest and highest round median as the
-# spread.  "net" takes off the median of the same program making only its
+# The integers are made once (bench_inputs.h: fixed seed, the digit count
+# uniform, both signs) into a file that every program reads, so each converts
+# the same values without paying for their generation; the outputs (every
+# result, one per line) are compared byte for byte before anything is timed.
+# Times: hyperfine -N, ROUNDS rounds (default 10) of RUNS runs (default 10)
+# of every command, the rounds one after the other, so that the commands'
+# runs are interleaved round by round; each figure is the median over all
+# runs, with the lowest and highest round median as the spread.  "net" takes off the median of the same program reading only its
 # inputs (and starting and ending).
 # Usage: bench/string_programs.sh [build-dir]   (default: build-bench)
 # The programs are built by `cmake --build <build-dir> --target bench`.
@@ -20,8 +21,8 @@ set -euo pipefail
 
 build=${1:-build-bench}
 bin=$build/bin
-rounds=${ROUNDS:-5}
-runs=${RUNS:-5}
+rounds=${ROUNDS:-10}
+runs=${RUNS:-10}
 for tool in hyperfine jq; do
   if ! command -v $tool >/dev/null 2>&1; then
     echo "string_programs.sh: $tool is missing; install it (apt-get install $tool)" >&2
@@ -116,9 +117,11 @@ measure() {
   report "$name" "${labels[@]}"
 }
 
-measure b3 "B3: 1,000,000 integers into a string" "runtime WriteStr=string_programs_rt integers" \
-  "std::to_chars=string_programs_std integers" "Free Pascal WriteStr=string_programs_fpc integers" \
-  "Free Pascal Str=string_programs_fpc str"
+integers=$work/integers.bin
+"$bin/string_programs_std" make-inputs "$integers"
+measure b3 "B3: 1,000,000 integers into a string" "runtime WriteStr=string_programs_rt integers $integers" \
+  "std::to_chars=string_programs_std integers $integers" \
+  "Free Pascal WriteStr=string_programs_fpc integers $integers" "Free Pascal Str=string_programs_fpc str $integers"
 echo
 measure b5 "B5: 1,000,000 times s1 + ' jumps over ' + s2 into a bounded string" \
   "runtime BoundedString<80>=string_programs_rt concat" "std::string=string_programs_std concat" \

@@ -1,20 +1,21 @@
 // The string statements of the in-process benchmarks as a whole program,
 // timed against its peers (bench/fpc/string_programs.pas,
 // string_programs_std.cpp) by bench/string_programs.sh:
-//   string_programs_rt integers [all|inputs]
-//     1,000,000 varied integers (bench_inputs.h), each written into a
-//     BoundedString<16>: BeginWriteStr, WriteInteger(x, 0), EndWriteStr
+//   string_programs_rt integers FILE [all|inputs]
+//     the 1,000,000 varied integers in FILE (string_programs_inputs.h), each
+//     written into a BoundedString<16>: BeginWriteStr, WriteInteger(x, 0),
+//     EndWriteStr
 //   string_programs_rt concat [all|inputs]
 //     1,000,000 times s1 + ' jumps over ' + s2 into a BoundedString<80>, as
 //     compiled code does it on the temporary stack
-// Without a second argument it writes a check line (the total length and a
+// Without a last argument it writes a check line (the total length and a
 // mix of the last characters); with "all" every result on a line of its
-// own; with "inputs" it only makes the inputs.
+// own; with "inputs" it only reads the inputs.
 
 #include <cstring>
-#include <vector>
 
 #include "bench_inputs.h"
+#include "string_programs_inputs.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
 #include "lifecycle/startup/argument_table.h"
@@ -28,7 +29,7 @@
 namespace {
 
 uint32_t moduleInitFlag = rt::kModuleNotInitialized;
-std::vector<int32_t> values;
+int32_t values[bench::kValueCount];
 
 bool ModuleInitHook() {
   if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
@@ -90,7 +91,7 @@ struct Result {
 void Integers(bool all) {
   rt::BoundedString<16> s;
   rt::FileRecord target;
-  Run(all, values.size(), [&](size_t k) {
+  Run(all, bench::kValueCount, [&](size_t k) {
     s.SetLength(static_cast<uint32_t>(bench::WriteIntegerToString(&target, s.places, 16, values[k])));
     return Result{s.places, s.Length()};
   });
@@ -110,21 +111,28 @@ void Concatenations(bool all) {
 
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  bool inputs = Argument(2, "inputs");
-  bool all = Argument(2, "all");
-  if (Argument(1, "integers")) {
-    values = bench::VariedIntegers();
-    if (inputs)
-      Numbers(0, static_cast<int32_t>(values.size()));
+  bool concat = Argument(1, "concat");
+  int32_t modeAt = concat ? 2 : 3;
+  bool inputs = Argument(modeAt, "inputs");
+  bool all = Argument(modeAt, "all");
+  if (Argument(1, "integers") && rt::argumentTable.argumentCount > 2) {
+    // The path as a C string: the entry points into the command line.
+    char path[256] = {};
+    const rt::ArgumentEntry& entry = rt::argumentTable.entries[2];
+    std::memcpy(path, entry.start, static_cast<size_t>(entry.length < 255 ? entry.length : 255));
+    if (!bench::ReadIntegersFile(path, values, bench::kValueCount))
+      Numbers(-1, 0);
+    else if (inputs)
+      Numbers(0, static_cast<int32_t>(bench::kValueCount));
     else
       Integers(all);
-  } else if (Argument(1, "concat")) {
+  } else if (concat) {
     if (inputs)
       Numbers(0, 2);
     else
       Concatenations(all);
   } else {
-    static const uint8_t kUsage[] = "usage: string_programs_rt integers|concat [all|inputs]";
+    static const uint8_t kUsage[] = "usage: string_programs_rt integers FILE [all|inputs] | concat [all|inputs]";
     Line(kUsage, sizeof kUsage - 1);
   }
   RT_LEAVE(frame);

@@ -1,6 +1,9 @@
 // The peer of string_programs_rt with the C++ library: std::to_chars into a
 // 16-character area, and s1 + " jumps over " + s2 with std::string.  The
-// same arguments, inputs and output (lines end with CR LF).
+// same arguments, inputs and output (lines end with CR LF).  It also makes
+// the integers' file that every program reads:
+//   string_programs_std make-inputs FILE
+//     the 1,000,000 integers of bench_inputs.h, 32-bit little-endian
 
 #include <charconv>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "string_programs_inputs.h"
 
 namespace {
 
@@ -31,13 +35,19 @@ void Line(const char* characters, size_t length) {
 
 int main(int argc, char** argv) {
   std::string job = argc > 1 ? argv[1] : "";
-  std::string mode = argc > 2 ? argv[2] : "";
+  int modeAt = job == "concat" ? 2 : 3;
+  std::string mode = argc > modeAt ? argv[modeAt] : "";
   bool all = mode == "all";
   Check check;
-  if (job == "integers") {
+  if (job == "make-inputs" && argc == 3) {
     std::vector<int32_t> values = bench::VariedIntegers();
+    return bench::WriteIntegersFile(argv[2], values.data(), values.size()) ? 0 : 1;
+  }
+  if (job == "integers" && argc > 2) {
+    static int32_t values[bench::kValueCount];
+    if (!bench::ReadIntegersFile(argv[2], values, bench::kValueCount)) return 1;
     if (mode == "inputs") {
-      std::printf("0 %zu\r\n", values.size());
+      std::printf("0 %zu\r\n", bench::kValueCount);
       return 0;
     }
     char area[16];
@@ -65,7 +75,8 @@ int main(int argc, char** argv) {
         check.Add(r.data(), r.size());
     }
   } else {
-    std::fputs("usage: string_programs_std integers|concat [all|inputs]\r\n", stderr);
+    std::fputs("usage: string_programs_std integers FILE [all|inputs] | concat [all|inputs] | make-inputs FILE\r\n",
+               stderr);
     return 2;
   }
   if (!all) check.Print();

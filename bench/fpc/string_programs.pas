@@ -1,17 +1,16 @@
 { The string statements of bench/string_programs_rt.cpp, as a Pascal program:
-    string_programs integers [all|inputs]
-      1,000,000 varied integers, each written into a string[16] with WriteStr
-    string_programs str [all|inputs]
+    string_programs integers FILE [all|inputs]
+      the 1,000,000 integers in FILE (32-bit, little-endian: made by
+      string_programs_std make-inputs), each written into a string[16]
+      with WriteStr
+    string_programs str FILE [all|inputs]
       the same with Str, the language's own conversion
     string_programs concat [all|inputs]
       1,000,000 times r := s1 + ' jumps over ' + s2 into a string[80]
-  Without a second argument the program prints a check line (the total
+  Without a last argument the program prints a check line (the total
   length and a mix of the last characters); with "all" it prints every
-  result on a line of its own; with "inputs" it only makes the inputs.
-  Lines end with CR LF, as the runtime's do.
-  The integers come from the generator of bench/bench_inputs.h: a 64-bit
-  Mersenne twister seeded with 23, the digit count (1 to 10) uniform, then
-  the value, then the sign. }
+  result on a line of its own; with "inputs" it only reads the inputs.
+  Lines end with CR LF, as the runtime's do. }
 program string_programs;
 
 {$mode objfpc}
@@ -21,70 +20,19 @@ program string_programs;
 
 const
   kValueCount = 1000000;
-  NN = 312;
-  MM = 156;
-  MatrixA: QWord = QWord($B5026F5AA96619E9);
-  UpperMask: QWord = QWord($FFFFFFFF80000000);
-  LowerMask: QWord = QWord($000000007FFFFFFF);
 
 var
-  mt: array[0..NN - 1] of QWord;
-  mti: Integer;
   values: array of LongInt;
 
-procedure Seed(s: QWord);
+procedure ReadIntegers(const path: string);
 var
-  i: Integer;
+  f: file;
 begin
-  mt[0] := s;
-  for i := 1 to NN - 1 do
-    mt[i] := QWord(6364136223846793005) * (mt[i - 1] xor (mt[i - 1] shr 62)) + QWord(i);
-  mti := NN;
-end;
-
-function Next: QWord;
-var
-  i: Integer;
-  x: QWord;
-begin
-  if mti >= NN then
-  begin
-    for i := 0 to NN - 1 do
-    begin
-      x := (mt[i] and UpperMask) or (mt[(i + 1) mod NN] and LowerMask);
-      mt[i] := mt[(i + MM) mod NN] xor (x shr 1);
-      if (x and 1) <> 0 then mt[i] := mt[i] xor MatrixA;
-    end;
-    mti := 0;
-  end;
-  x := mt[mti];
-  Inc(mti);
-  x := x xor ((x shr 29) and QWord($5555555555555555));
-  x := x xor ((x shl 17) and QWord($71D67FFFEDA60000));
-  x := x xor ((x shl 37) and QWord($FFF7EEE000000000));
-  x := x xor (x shr 43);
-  Next := x;
-end;
-
-procedure MakeIntegers;
-var
-  k, d: Integer;
-  low, high, v, p: Int64;
-begin
+  Assign(f, path);
+  Reset(f, 1);
   SetLength(values, kValueCount);
-  Seed(23);
-  for k := 0 to kValueCount - 1 do
-  begin
-    d := Integer(Next mod 10) + 1;
-    p := 1;
-    for v := 2 to d do p := p * 10;
-    if d = 1 then low := 0 else low := p;
-    high := p * 10 - 1;
-    if high > 2147483647 then high := 2147483647;
-    v := low + Int64(Next mod QWord(high - low + 1));
-    if (Next and 1) <> 0 then v := -v;
-    values[k] := LongInt(v);
-  end;
+  BlockRead(f, values[0], kValueCount * SizeOf(LongInt));
+  Close(f);
 end;
 
 var
@@ -110,14 +58,14 @@ end;
 
 begin
   job := ParamStr(1);
-  mode := ParamStr(2);
+  if job = 'concat' then mode := ParamStr(2) else mode := ParamStr(3);
   all := mode = 'all';
   useWriteStr := job = 'integers';
   total := 0;
   mix := 0;
   if (job = 'integers') or (job = 'str') then
   begin
-    MakeIntegers;
+    ReadIntegers(ParamStr(2));
     if mode = 'inputs' then
     begin
       Write('0 ', Length(values), #13#10);
@@ -149,7 +97,7 @@ begin
   end
   else
   begin
-    Write('usage: string_programs integers|str|concat [all|inputs]', #13#10);
+    Write('usage: string_programs integers|str FILE [all|inputs] | concat [all|inputs]', #13#10);
     Halt(2);
   end;
   if not all then Write(total, ' ', mix and $7FFFFFFF, #13#10);
