@@ -115,42 +115,63 @@ void ConvertDigits(uint32_t* count, uint8_t* buffer, uint32_t radix, uint32_t va
   *count = n;
 }
 
-void WriteInteger(FileRecord* file, int32_t width, int32_t value) {
-  if (static_cast<uint32_t>(width) > static_cast<uint32_t>(kMaxFieldWidth)) CheckWidth(file, &width);
+namespace {
+
+// The field of `value`, right-aligned at the end of `field`: blanks, the
+// sign place (a blank when there is no sign), the digits.  Ten digits are
+// made and blanks put over the leading zeros.  The number of characters of
+// the value goes to `length`.
+[[gnu::always_inline]] inline void BuildField(uint8_t (&field)[kBuiltField], int32_t value, uint32_t* length) {
+  static constexpr uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                          ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   bool negative = value < 0;
   uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   uint32_t digits = DecimalDigitCount(magnitude);
-  uint32_t length = digits + (negative ? 1 : 0);
-
-  // The field right-aligned at the end of `field`: blanks, the sign place
-  // (a blank when there is no sign), the digits.  Ten digits are made and
-  // blanks put over the leading zeros.
-  static constexpr uint8_t kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                          ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  uint8_t field[kBuiltField];
   uint8_t* end = field + kBuiltField;
   uint8_t* first = end - digits;
   __builtin_memset(field, ' ', kBuiltField - 10);
   PutTenDigits(end, magnitude);
   __builtin_memcpy(first - 1 - sizeof kBlanks, kBlanks, sizeof kBlanks);
   first[-1] = negative ? '-' : ' ';
+  *length = digits + (negative ? 1 : 0);
+}
 
+// Every case: a width to check, a field wider than kNarrowField, a run that
+// does not go in whole.
+[[gnu::noinline]] void WriteIntegerSlowly(FileRecord* file, int32_t width, int32_t value) {
+  CheckWidth(file, &width);
+  uint8_t field[kBuiltField];
+  uint8_t* end = field + kBuiltField;
+  uint32_t length;
+  BuildField(field, value, &length);
   uint32_t used = length;
   if (static_cast<uint32_t>(width) > length) {
-    if (static_cast<uint32_t>(width) <= kBuiltField) {
+    if (static_cast<uint32_t>(width) <= kBuiltField)
       used = static_cast<uint32_t>(width);
-    } else {
+    else
       WriteRepeated(file, width - static_cast<int32_t>(length), ' ');
+  }
+  if (uint8_t* to = RunPlace(file, used))
+    MoveBytes(to, end - used, used);
+  else
+    WriteBytes(file, used, end - used);
+}
+
+}  // namespace
+
+void WriteInteger(FileRecord* file, int32_t width, int32_t value) {
+  // A narrow field that goes in whole, with no call.
+  if (static_cast<uint32_t>(width) <= kNarrowField) {
+    uint8_t field[kBuiltField];
+    uint32_t length;
+    BuildField(field, value, &length);
+    uint32_t used = static_cast<uint32_t>(width) > length ? static_cast<uint32_t>(width) : length;
+    if (uint8_t* to = RunPlace(file, used)) {
+      CopyNarrowField(to, field + kBuiltField, used);
+      return;
     }
   }
-  if (uint8_t* to = RunPlace(file, used)) {
-    if (used <= kNarrowField)
-      CopyNarrowField(to, end, used);
-    else
-      MoveBytes(to, end - used, used);
-    return;
-  }
-  WriteBytes(file, used, end - used);
+  WriteIntegerSlowly(file, width, value);
 }
 
 }  // namespace rt
