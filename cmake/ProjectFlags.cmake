@@ -28,7 +28,9 @@ add_library(project_flags INTERFACE)
 target_compile_options(project_flags INTERFACE
   -Wall -Wextra -Werror
   ${KZRT_CODE_OPTIONS}
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
+  # Valgrind 3.19 cannot read the DWARF 5 that Clang 14 writes by default.
+  $<$<CXX_COMPILER_ID:Clang>:-gdwarf-4>)
 
 # How programs built on the runtime are linked (KZRT_PROGRAM_LINK_OPTIONS:
 # the program_link target's, and those the installed package gives its
