@@ -1,7 +1,9 @@
 // Real output of arbitrary bit patterns, widths and fraction digits: the
 // writers must give the reference's text (an independent computation in
 // exact integer arithmetic), fields at least as wide as asked, and fraction
-// digits that the rules refuse must raise ExcepFracDigits.
+// digits that the rules refuse must raise ExcepFracDigits.  Where the
+// runtime computes on the x87, the writers of the software extended type
+// must give the same text and raise the same errors.
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,9 @@
 #include "support/byte_reader.h"
 #include "support/catch.h"
 #include "support/fuzz_stack.h"
+#if KZRT_FUZZ_SOFT_EXTENDED
+#include "support/soft_real_writers.h"
+#endif
 
 namespace {
 
@@ -49,6 +54,26 @@ class Target {
 
 std::string Show(const std::string& s) { return s.size() > 300 ? s.substr(0, 300) + "..." : s; }
 
+// The writers of one form of the extended type.
+struct Writers {
+  void (*floatForm)(rt::FileRecord* file, int32_t width, double value);
+  void (*fixedForm)(rt::FileRecord* file, int32_t fractionDigits, int32_t width, double value);
+};
+
+// One item written by `writers`: what it raised, and its text in *written.
+test::Caught Write(const Writers& writers, bool fixed, int32_t fractionDigits, int32_t width, double value,
+                   std::string* written) {
+  Target target;
+  test::Caught caught = test::Protect([&] {
+    if (fixed)
+      writers.fixedForm(target.File(), fractionDigits, width, value);
+    else
+      writers.floatForm(target.File(), width, value);
+  });
+  *written = target.Text();
+  return caught;
+}
+
 void One(fuzz::ByteReader& in) {
   uint64_t bits = in.Long();
   double value = std::bit_cast<double>(bits);
@@ -65,16 +90,19 @@ void One(fuzz::ByteReader& in) {
     if (width == 503) width = rt::kMaxFieldWidth - 4 + static_cast<int32_t>(in.Below(8));
   }
   int32_t fractionDigits = static_cast<int32_t>(in.Below(256)) - 8;
-  Target target;
-  test::Caught caught = test::Protect([&] {
-    if (fixed)
-      rt::WriteRealFixed(target.File(), fractionDigits, width, value);
-    else
-      rt::WriteRealFloat(target.File(), width, value);
-  });
-  std::string written = target.Text();
+  std::string written;
+  test::Caught caught = Write({rt::WriteRealFloat, rt::WriteRealFixed}, fixed, fractionDigits, width, value, &written);
   const char* form = fixed ? "fixed" : "float";
   auto bitsShown = static_cast<unsigned long long>(bits);
+#if KZRT_FUZZ_SOFT_EXTENDED
+  std::string softWritten;
+  test::Caught softCaught = Write({fuzz::SoftWriteRealFloat, fuzz::SoftWriteRealFixed}, fixed, fractionDigits, width,
+                                  value, &softWritten);
+  if (softWritten != written || softCaught.taken != caught.taken || softCaught.code != caught.code)
+    fuzz::Fail("%s %016llx fd %d width %d: [%s] (%d) with the software extended type, [%s] (%d) on the x87", form,
+               bitsShown, fractionDigits, width, Show(softWritten).c_str(), softCaught.code, Show(written).c_str(),
+               caught.code);
+#endif
   if (width < 0 || width > rt::kMaxFieldWidth) {
     if (!caught.taken || caught.code != rt::ExcepTotalWidth)
       fuzz::Fail("%s %016llx width %d: not refused (%d)", form, bitsShown, width, caught.code);

@@ -164,7 +164,6 @@ void Install(int signal) {
 void InstallFaultSignals() {
   if (installed) return;
   installed = true;
-  DetectResumeStateSize();
   InstallAlternateStack();
   for (int signal : kFaultSignals) Install(signal);
 }
