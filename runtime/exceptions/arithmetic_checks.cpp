@@ -30,4 +30,8 @@ void CheckRange(int32_t value, int32_t lower, int32_t upper) {
   RaiseAtCaller(report.code, QualifierWord(report.qualifier, 0), value, __builtin_frame_address(0));
 }
 
+void RaiseDivisionByZero() {
+  RaiseAtCaller(ExcepIllegalValue, QualifierWord(ExcepDivZero, 0), 0, __builtin_frame_address(0));
+}
+
 }  // namespace rt
