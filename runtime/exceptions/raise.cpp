@@ -8,6 +8,7 @@
 #include "exceptions/handlers.h"
 #include "exceptions/runtime_flags.h"
 #include "exceptions/termination.h"
+#include "platform/machine.h"
 
 namespace rt {
 
@@ -16,7 +17,7 @@ namespace {
 // Stops in a breakpoint trap with the record at hand, for an attached
 // debugger; without one the trap is passed over.
 [[gnu::noinline]] void DebuggerTrap(ExceptionRecord* record) {
-  asm volatile("int3" : : "D"(record) : "memory");
+  MachineBreakpoint(record);
 }
 
 }  // namespace

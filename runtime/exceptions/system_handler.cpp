@@ -13,22 +13,23 @@
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
+#include "arch/resume_layout.h"
 #include "platform/division_fixup.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
+#include "platform/trap_repairs.h"
 #include "exceptions/termination.h"
 
 namespace rt {
 
 // The resume code reads these fields.
-static_assert(offsetof(ExceptionRecord, address) == 8);
-static_assert(offsetof(ExceptionRecord, frame) == 16);
+static_assert(offsetof(ExceptionRecord, address) == kRecordAddressOffset);
+static_assert(offsetof(ExceptionRecord, frame) == kRecordFrameOffset);
 
 namespace {
 
 constexpr uint32_t kRequiredGroups = CONTEXT_CONTROL | CONTEXT_INTEGER;
 constexpr uintptr_t kNilAccessLimit = 4096;
-constexpr uint32_t kOverflowTrapLength = 1;
 
 struct Translation {
   ExceptionCode code;
@@ -39,35 +40,14 @@ struct Translation {
 
 enum class Outcome { Translated, PassOn, NotListed };
 
-int32_t Low32(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+int32_t Low32(uintptr_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
-// The checked register of the bound instruction, in ModRM order.
-int32_t BoundRegister(const ContextRecord& context, uint8_t index) {
-  switch (index) {
-    case 0: return Low32(context.rax);
-    case 1: return Low32(context.rcx);
-    case 2: return Low32(context.rdx);
-    case 3: return Low32(context.rbx);
-    case 6: return Low32(context.rsi);
-    case 7: return Low32(context.rdi);
-    default: return 0;  // ESP and EBP are not reported
-  }
-}
-
-// The bound instruction (one-byte opcode, ModRM, no prefixes): the checked
-// register and the length to skip.
+// The bound instruction: skipped, reported with the checked register's value
+// as the kind of range check that the frame's marker names.
 Translation BoundTrap(ContextRecord* context) {
-  const auto* code = reinterpret_cast<const uint8_t*>(context->rip);
-  uint8_t modrm = code[1];
-  uint8_t reg = (modrm >> 3) & 7, mod = modrm >> 6, rm = modrm & 7;
-  uint64_t length = 2;
-  if (rm == 4 && mod != 3) length += 1;
-  if (mod == 0 && rm == 5) length += 4;
-  if (mod == 1) length += 1;
-  if (mod == 2) length += 4;
-  context->rip += length;
+  int32_t checked = SkipBoundInstruction(context);
   RangeCheckReport kind = RangeCheckFor(currentFrame != nullptr ? currentFrame->marker : 0);
-  return {kind.code, QualifierWord(kind.qualifier, 0), BoundRegister(*context, reg), nullptr};
+  return {kind.code, QualifierWord(kind.qualifier, 0), checked, nullptr};
 }
 
 Outcome TranslateFault(const ExceptionReportRecord* report, ContextRecord* context, Translation* t) {
@@ -87,7 +67,7 @@ Outcome TranslateFault(const ExceptionReportRecord* report, ContextRecord* conte
             nullptr};
       return Outcome::Translated;
     case XCPT_INTEGER_OVERFLOW:
-      context->rip += kOverflowTrapLength;
+      SkipOverflowTrap(context);
       *t = {ExcepIntegerOverflow, QualifierWord(ExcepNoQualifier, 0), 0, nullptr};
       return Outcome::Translated;
     case XCPT_ARRAY_BOUNDS_EXCEEDED: *t = BoundTrap(context); return Outcome::Translated;
@@ -123,8 +103,7 @@ bool TranslateFloatingFault(const ExceptionReportRecord* report, ContextRecord* 
     default: return false;
   }
   // The unit starts afresh: no exception pending, every register empty.
-  context->floatingPoint.statusWord = 0;
-  context->floatingPoint.abridgedTag = 0;
+  ClearFloatingPointState(context);
   return true;
 }
 
@@ -176,17 +155,17 @@ int32_t SystemExceptionHandler(ExceptionReportRecord* report, ExceptionRegistrat
       !((context->flags & CONTEXT_FLOATING_POINT) && TranslateFloatingFault(report, context, &t)))
     return XCPT_CONTINUE_SEARCH;
 
-  // The record travels in rax; rax's own value waits in the record's frame
-  // field until the resume code has saved it.
-  ExceptionRecord* record =
-      NewExceptionRecord(t.code, reinterpret_cast<CodeAddress>(context->rip),
-                         reinterpret_cast<ProcedureFrame*>(context->rax), t.qualifierWord, t.information);
+  // The record travels in the hand-over register; that register's own value
+  // waits in the record's frame field until the resume code has saved it.
+  ExceptionRecord* record = NewExceptionRecord(
+      t.code, reinterpret_cast<CodeAddress>(ContextInstruction(*context)),
+      reinterpret_cast<ProcedureFrame*>(ContextHandOver(*context)), t.qualifierWord, t.information);
   if (!PlaceResumeStack(context, t.lineToRelease)) {
     EndForLackOfStack(context, record);
     return XCPT_CONTINUE_EXECUTION;
   }
-  context->rax = reinterpret_cast<uint64_t>(record);
-  context->rip = reinterpret_cast<uint64_t>(&ResumeAfterSystemException);
+  SetContextHandOver(context, reinterpret_cast<uintptr_t>(record));
+  SetContextInstruction(context, reinterpret_cast<uintptr_t>(&ResumeAfterSystemException));
   return XCPT_CONTINUE_EXECUTION;
 }
 

@@ -1,16 +1,16 @@
 #include "lifecycle/floating_point.h"
 
+#include "platform/machine.h"
+
 namespace rt {
 
 uint16_t savedControlWord;
 
 void InitFloatingPoint() {
   if ((savedControlWord & 0xFF) != 0) return;
-  uint16_t word;
-  asm volatile("fninit\n\tfnstcw %0" : "=m"(word));
-  word &= kControlWordMask;
+  uint16_t word = ResetFloatingPointUnit() & kControlWordMask;
   savedControlWord = word;
-  asm volatile("fldcw %0" : : "m"(word));
+  LoadFloatingPointControl(word);
 }
 
 }  // namespace rt

@@ -2,7 +2,7 @@
 #include "platform/code_addresses.h"
 
 #include <dlfcn.h>
-#include <elf.h>
+#include <link.h>
 
 namespace rt {
 
@@ -13,7 +13,7 @@ uint32_t CodeOffsetInImage(const void* address) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
   // A position-independent image is linked at 0: its offsets are what the
   // debugging tools expect.  A fixed-address image keeps its addresses.
-  auto* header = static_cast<const Elf64_Ehdr*>(info.dli_fbase);
+  auto* header = static_cast<const ElfW(Ehdr)*>(info.dli_fbase);
   uintptr_t at = reinterpret_cast<uintptr_t>(address);
   if (header->e_type == ET_DYN) at -= reinterpret_cast<uintptr_t>(info.dli_fbase);
   return static_cast<uint32_t>(at);

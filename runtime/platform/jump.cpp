@@ -18,7 +18,7 @@ struct PendingJump {
 // nothing is left marked on the runtime stack by a frame that never returns.
 [[noreturn, gnu::no_sanitize_address]] void RearmThenJump(void* raw) {
   PendingJump jump = *static_cast<PendingJump*>(raw);  // it lies in the line
-  RearmStackLineAbove(reinterpret_cast<const char*>(jump.point->rsp) - kRedZone);
+  RearmStackLineAbove(JumpStackPointer(*jump.point) - kRedZone);
   rt_jump_to_point(jump.point, jump.value);
 }
 
@@ -27,7 +27,7 @@ struct PendingJump {
 void JumpToPoint(const JumpBuffer& point, int64_t value) {
   SanitizerNoReturn();
   char* sp = CurrentStackPointer();
-  auto* target = reinterpret_cast<const char*>(point.rsp);
+  const char* target = JumpStackPointer(point);
   if (OnRuntimeStack(sp) && !OnRuntimeStack(target)) AnnounceReturnToThreadStack(target);
   if (StackLineReleased() && target - kRedZone >= StackLine() + kPageSize) {
     RuntimeStack runtime;

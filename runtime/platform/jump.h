@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-namespace rt {
+#include "arch/jump_buffer.h"
 
-struct JumpBuffer {
-  uint64_t rbx, rbp, r12, r13, r14, r15, rsp, rip;
-};
+namespace rt {
 
 extern "C" {
 // Returns 0 when the point is captured and the jump's value when resumed.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "arch/context.h"
 #include "platform/os_services.h"
 
 namespace rt {
@@ -51,36 +52,6 @@ struct ExceptionReportRecord {
   void* address;  // the faulting instruction
   uint32_t parameterCount;
   uintptr_t parameters[kExceptionParameterCount];
-};
-
-// Which register groups a context record holds.
-inline constexpr uint32_t CONTEXT_CONTROL = 0x01;         // rip, rsp, rbp, rflags
-inline constexpr uint32_t CONTEXT_INTEGER = 0x02;         // the other general registers
-inline constexpr uint32_t CONTEXT_SEGMENTS = 0x04;
-inline constexpr uint32_t CONTEXT_FLOATING_POINT = 0x08;  // the FXSAVE image
-
-// The FXSAVE image of the x87, MMX and SSE state.
-struct alignas(16) FloatingPointState {
-  uint16_t controlWord;
-  uint16_t statusWord;
-  uint8_t abridgedTag;  // one bit per register, 0 = empty
-  uint8_t reserved1;
-  uint16_t lastOpcode;
-  uint64_t lastInstruction;
-  uint64_t lastOperand;
-  uint32_t mxcsr;
-  uint32_t mxcsrMask;
-  uint8_t registers[8][16];
-  uint8_t xmm[16][16];
-  uint8_t reserved2[96];
-};
-static_assert(sizeof(FloatingPointState) == 512);
-
-struct ContextRecord {
-  uint32_t flags;
-  uint64_t rax, rbx, rcx, rdx, rsi, rdi, r8, r9, r10, r11, r12, r13, r14, r15;
-  uint64_t rbp, rsp, rip, rflags;
-  FloatingPointState floatingPoint;
 };
 
 struct ExceptionRegistrationRecord;

@@ -1,51 +1,34 @@
 #include "platform/resume_stack.h"
 
-#include <cpuid.h>
-
+#include "arch/resume_layout.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/sanitizer_hooks.h"
 #include "platform/thread_info.h"
-
-extern "C" {
-uint64_t rt_resume_xsave_mask;
-uint64_t rt_resume_xsave_size = 512;
-}
 
 namespace rt {
 
 namespace {
 
 constexpr uintptr_t kPage = kPageSize;
-// Between the interrupted stack pointer and the hand-over block: the red
-// zone of the interrupted code and the return slot that the resume code
-// writes just below it on the way back.
-constexpr uintptr_t kHandOverGap = 152;
-// The resume code's own frame without its floating-point area: the hand-over
-// block, the return slot, the frame pointer, the flags, fifteen registers and
-// the alignment of the area.
-constexpr uintptr_t kResumeFrameBytes = 16 + 8 + 8 + 8 + 15 * 8 + 63;
 // The least room below the resume frame in which signalling is worth trying.
 constexpr uintptr_t kSignallingRoom = 1024;
-// x87, SSE, AVX and the AVX-512 components, and the size of their XSAVE
-// area when all are present (the last, Hi16_ZMM, ends at 2688).
-constexpr uint64_t kSavedComponents = 0xE7;
-constexpr uintptr_t kLargestSavedState = 2688;
 static_assert(kResumeFrameBytes + kLargestSavedState + kSignallingRoom <= kPageSize,
               "one page holds the resume code's frame and the room to signal");
-constexpr uint32_t kOsXsaveBit = 1u << 27;
 
 char* AlignDown16(char* address) {
   return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~uintptr_t{15});
 }
 
-uintptr_t ResumeNeeds() { return kResumeFrameBytes + rt_resume_xsave_size + kSignallingRoom; }
+uintptr_t ResumeNeeds() { return kResumeFrameBytes + ResumeStateSize() + kSignallingRoom; }
 
 // Written without instrumentation: the block lies in stack memory below the
 // interrupted stack pointer, which no frame owns.
-void WriteHandOver(char* block, uint64_t interruptedStack, void* lineToRelease) {
-  asm volatile("movq %1, (%0)\n\tmovq %2, 8(%0)" : : "r"(block), "r"(interruptedStack), "r"(lineToRelease)
-               : "memory");
+[[gnu::noinline, gnu::no_sanitize_address]] void WriteHandOver(char* block, uintptr_t interruptedStack,
+                                                               void* lineToRelease) {
+  auto* words = reinterpret_cast<volatile uintptr_t*>(block);
+  words[0] = interruptedStack;
+  words[1] = reinterpret_cast<uintptr_t>(lineToRelease);
 }
 
 // Where the resume code runs for a fault on the runtime stack, or null when
@@ -84,7 +67,7 @@ bool IsStackLine(const void* page) {
 }
 
 bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
-  char* interrupted = reinterpret_cast<char*>(context->rsp);
+  char* interrupted = reinterpret_cast<char*>(ContextStack(*context));
   char* block = AlignDown16(interrupted - kHandOverGap);
   bool overflow = lineToRelease != nullptr;
   const ThreadInfo& info = CurrentThreadInfo();
@@ -94,8 +77,8 @@ bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
     block = OnThreadStackBelow(interrupted, block, overflow);
   }
   if (block == nullptr) return false;
-  WriteHandOver(block, context->rsp, lineToRelease);
-  context->rsp = reinterpret_cast<uint64_t>(block);
+  WriteHandOver(block, ContextStack(*context), lineToRelease);
+  SetContextStack(context, reinterpret_cast<uintptr_t>(block));
   return true;
 }
 
@@ -107,27 +90,11 @@ bool PlaceEndingCall(ContextRecord* context, void (*procedure)()) {
   SanitizerUnpoison(stack.reserveBottom, static_cast<size_t>(stack.line - stack.reserveBottom));
   SanitizerUnpoison(stack.line + kPage, static_cast<size_t>(stack.upper - stack.line - kPage));
   // As on entry after a call: the return slot (never used) on top.
-  char* slot = stack.upper - 16 - 8;
+  char* slot = stack.upper - kEntryStackOffset;
   WriteHandOver(slot, 0, nullptr);
-  context->rsp = reinterpret_cast<uint64_t>(slot);
-  context->rip = reinterpret_cast<uint64_t>(procedure);
+  SetContextStack(context, reinterpret_cast<uintptr_t>(slot));
+  SetContextInstruction(context, reinterpret_cast<uintptr_t>(procedure));
   return true;
-}
-
-void DetectResumeStateSize() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & kOsXsaveBit)) return;
-  uint32_t low, high;
-  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  uint64_t mask = ((uint64_t{high} << 32) | low) & kSavedComponents;
-  uint64_t size = 512 + 64;  // the legacy area and the header
-  for (unsigned component = 2; component < 8; ++component) {
-    if (!(mask & (uint64_t{1} << component))) continue;
-    __cpuid_count(0xD, component, a, b, c, d);
-    if (b + a > size) size = b + a;
-  }
-  rt_resume_xsave_mask = mask;
-  rt_resume_xsave_size = size;
 }
 
 }  // namespace rt

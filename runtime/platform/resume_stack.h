@@ -19,7 +19,7 @@
 namespace rt {
 
 struct ResumeHandOver {
-  uint64_t interruptedStack;  // the stack pointer at the fault
+  uintptr_t interruptedStack;  // the stack pointer at the fault
   void* lineToRelease;        // committed when the exception is continued, or null
 };
 
@@ -38,16 +38,14 @@ bool PlaceResumeStack(ContextRecord* context, void* lineToRelease);
 // runtime stack.
 bool PlaceEndingCall(ContextRecord* context, void (*procedure)());
 
-// The entry of the resume code: rax = the exception record, whose frame field
-// holds rax's own value; rsp = the hand-over block.
+// The entry of the resume code (resume.S of each architecture): the hand-over
+// register (ContextHandOver) = the exception record, whose frame field holds
+// that register's own value; the stack pointer = the hand-over block.
 extern "C" void ResumeAfterSystemException();
 
-// Which state components the resume code saves with XSAVE (0: FXSAVE only)
-// and the size of that area; set when the fault signals are installed.
-extern "C" uint64_t rt_resume_xsave_mask;
-extern "C" uint64_t rt_resume_xsave_size;
-
-// Detects the floating-point state the resume code must save.
+// Detects the floating-point state the resume code must save (each
+// architecture's resume_state.cpp), and its size in bytes.
 void DetectResumeStateSize();
+uintptr_t ResumeStateSize();
 
 }  // namespace rt

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+#include "arch/machine.h"
 #include "platform/os_services.h"
 #include "platform/sanitizer_hooks.h"
 
@@ -49,10 +50,6 @@ inline constexpr uint32_t kCommitAsGuard = PAG_READ | PAG_WRITE | PAG_GUARD | PA
 
 // The pages committed below the stack pointer before a service call.
 inline constexpr uint32_t kSystemCallStackPages = 3;
-
-// Below the stack pointer: the red zone of leaf code, which a fault or a
-// jump target may still be using.
-inline constexpr uintptr_t kRedZone = 128;
 
 static_assert(kProgramStackSize == 0x10000, "the program's stack is 64 KB");
 static_assert(kStackLinePage < kInitialGuardPage, "the stack has pages to grow through above its line");

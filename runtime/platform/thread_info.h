@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
+
 namespace rt {
 
 struct ExceptionRegistrationRecord;
@@ -37,16 +39,13 @@ inline void SetStackBounds(void* lower, void* upper) {
 // The current stack pointer of the caller (approximately: the caller's own
 // frame lies at or above it).
 [[gnu::always_inline]] inline char* CurrentStackPointer() {
-  char* sp;
-  asm volatile("mov %%rsp, %0" : "=r"(sp));
-  return sp;
+  return MachineStackPointer();
 }
 
 // The stack pointer of the caller of the routine whose machine frame is
-// `machineFrame`, as it was at the call: just above the saved frame pointer
-// and the return address.
+// `machineFrame`, as it was at the call: the frame's canonical frame address.
 [[gnu::always_inline]] inline char* CallerStackLevel(const void* machineFrame) {
-  return const_cast<char*>(static_cast<const char*>(machineFrame)) + 16;
+  return const_cast<char*>(static_cast<const char*>(machineFrame)) + kFrameAddressToTop;
 }
 
 }  // namespace rt

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "arch/resume_state.h"
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
 #include "support/catch.h"

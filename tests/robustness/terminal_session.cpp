@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/process.h"
+
 extern char** environ;
 
 namespace sweep {
@@ -66,7 +68,8 @@ void WriteAll(int fd, const std::string& bytes) {
 SessionResult RunInSession(const std::vector<std::string>& argv, const SessionOptions& options) {
   std::vector<std::string> env = MakeEnvironment(options.environment);
   std::vector<char*> envp = Pointers(env);
-  std::vector<char*> args = Pointers(argv);
+  std::vector<std::string> command = test::Emulated(argv);
+  std::vector<char*> args = Pointers(command);
   termios settings{};
   cfmakeraw(&settings);
   settings.c_lflag |= ICANON | ISIG | IEXTEN;

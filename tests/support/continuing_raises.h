@@ -11,6 +11,7 @@
 
 #include "exceptions/runtime_flags.h"
 #include "exceptions/thread_block.h"
+#include "platform/signal_context.h"
 
 namespace test {
 
@@ -45,10 +46,9 @@ class ContinuingRaises {
   ContinuingRaises& operator=(const ContinuingRaises&) = delete;
 
  private:
-  // The trap holds the record in RDI.
   static void OnTrap(int, siginfo_t*, void* raw) {
     auto* context = static_cast<ucontext_t*>(raw);
-    auto* record = reinterpret_cast<const rt::ExceptionRecord*>(context->uc_mcontext.gregs[REG_RDI]);
+    auto* record = reinterpret_cast<const rt::ExceptionRecord*>(rt::DebuggerTrapArgument(*context));
     Trapped& t = LastTrapped();
     ++t.count;
     t.code = record->code;

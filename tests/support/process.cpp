@@ -100,6 +100,18 @@ void Attach(Output kind, int pipeEnd, int file, int target) {
 
 std::string BinPath(const std::string& name) { return std::string(KZRT_BIN_DIR) + "/" + name; }
 
+std::vector<std::string> Emulated(const std::vector<std::string>& argv) {
+  std::vector<std::string> command;
+  std::string_view emulator = KZRT_TEST_EMULATOR;
+  while (!emulator.empty()) {
+    size_t end = emulator.find('|');
+    command.emplace_back(emulator.substr(0, end));
+    emulator = end == std::string_view::npos ? std::string_view{} : emulator.substr(end + 1);
+  }
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
@@ -107,7 +119,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   int errFile = options.standardError == Output::File ? TempFile() : -1;
   std::vector<std::string> env = MakeEnvironment(options.environment);
   std::vector<char*> envp = MakeArgv(env);
-  std::vector<char*> args = MakeArgv(argv);
+  std::vector<std::string> command = Emulated(argv);
+  std::vector<char*> args = MakeArgv(command);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -421,7 +434,8 @@ class TerminalRun {
 }  // namespace
 
 TerminalResult RunInTerminal(const std::vector<std::string>& argv, const TerminalOptions& options) {
-  std::vector<char*> args = MakeArgv(argv);
+  std::vector<std::string> command = Emulated(argv);
+  std::vector<char*> args = MakeArgv(command);
   bool asJob = options.asJob || options.startInBackground;
   int commands[2] = {-1, -1}, reports[2] = {-1, -1};
   if (asJob && (pipe(commands) != 0 || pipe(reports) != 0)) return {};

@@ -31,6 +31,11 @@ struct ProcessResult {
 // The path of a program in the build's bin directory.
 std::string BinPath(const std::string& name);
 
+// The command that runs `argv` on the target: the emulator's (the build's
+// KZRT_TEST_EMULATOR) in front of it in a cross build, `argv` itself
+// otherwise.  Every program a test starts goes through it.
+std::vector<std::string> Emulated(const std::vector<std::string>& argv);
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // Programs run in a session of their own, without a controlling terminal,

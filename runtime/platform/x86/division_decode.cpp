@@ -1,4 +1,9 @@
+// The division instructions of x86-64 and i386; i386 has no REX prefixes
+// (its 0x40-0x4F are one-byte increments and decrements).
+
 #include "platform/division_fixup.h"
+
+#include "arch/machine.h"
 
 namespace rt {
 
@@ -34,14 +39,12 @@ uint32_t AddressingBytes(uint8_t modrm, const uint8_t* next) {
     bytes = 1;
     if (mod == 0 && (next[0] & 7) == 5) bytes += 4;  // no base: disp32
   } else if (mod == 0 && rm == 5) {
-    bytes = 4;  // rip-relative disp32
+    bytes = 4;  // disp32 (relative to the instruction in 64-bit mode)
   }
   if (mod == 1) bytes += 1;
   if (mod == 2) bytes += 4;
   return bytes;
 }
-
-constexpr uint64_t Low(uint32_t bits) { return bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1; }
 
 }  // namespace
 
@@ -55,7 +58,7 @@ bool DecodeDivision(const uint8_t* code, DivisionInstruction* instruction) {
     if (IsLegacyPrefix(byte)) {
       if (byte == kOperandSizePrefix) operandSize = true;
       rex = 0;
-    } else if (IsRex(byte)) {
+    } else if (kDecodesRexPrefixes && IsRex(byte)) {
       rex = byte;
     } else {
       break;
@@ -77,28 +80,6 @@ bool DecodeDivision(const uint8_t* code, DivisionInstruction* instruction) {
     instruction->operandBits = 64;
   else
     instruction->operandBits = operandSize ? 16 : 32;
-  return true;
-}
-
-bool CompleteDivisionByOne(ContextRecord* context) {
-  DivisionInstruction division;
-  if (!DecodeDivision(reinterpret_cast<const uint8_t*>(context->rip), &division)) return false;
-  switch (division.operandBits) {
-    case 8:  // AX / r/m8: AL = quotient, AH = remainder
-      context->rax = (context->rax & ~Low(16)) | (context->rax & Low(8));
-      break;
-    case 16:  // DX:AX: AX keeps the low half of the dividend, DX = 0
-      context->rdx &= ~Low(16);
-      break;
-    case 32:  // EDX:EAX: 32-bit results clear the upper halves
-      context->rax &= Low(32);
-      context->rdx = 0;
-      break;
-    default:  // RDX:RAX
-      context->rdx = 0;
-      break;
-  }
-  context->rip += division.length;
   return true;
 }
 

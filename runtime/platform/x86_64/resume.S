@@ -13,8 +13,10 @@
 // slot with the interrupted stack pointer.  The return goes through a slot
 // just below the interrupted code's red zone, which is never touched.
 
-#define RECORD_ADDRESS 8
-#define RECORD_FRAME 16
+#include "arch/resume_layout.h"
+
+#define RECORD_ADDRESS RT_RECORD_ADDRESS
+#define RECORD_FRAME RT_RECORD_FRAME
 
 // Above the frame pointer.
 #define FRAME_RETURN 8
@@ -38,10 +40,8 @@
 #define SLOT_R15 -120
 #define SLOTS_SIZE 128
 
-// The return slot lies this far below the interrupted stack pointer; the
-// return pops it and steps over the red zone.
-#define RETURN_GAP 136
-#define RED_ZONE 128
+#define RETURN_GAP RT_RETURN_GAP
+#define RED_ZONE RT_RED_ZONE
 
 // Call-frame information by DWARF expressions: the canonical frame address
 // is the interrupted stack pointer, read from the hand-over block.

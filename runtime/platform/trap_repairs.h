@@ -1,0 +1,19 @@
+// The repairs of the overflow and bound-check traps, which move the saved
+// instruction address past the trap instruction (each architecture's
+// trap_repairs.cpp, with CompleteDivisionByOne of division_fixup.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/os_exceptions.h"
+
+namespace rt {
+
+// Moves the context past the one-byte overflow trap at its address.
+void SkipOverflowTrap(ContextRecord* context);
+
+// Moves the context past the bound instruction at its address and returns
+// the value of the register it checked (0 for the stack and frame pointers).
+int32_t SkipBoundInstruction(ContextRecord* context);
+
+}  // namespace rt

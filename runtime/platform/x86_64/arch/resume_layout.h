@@ -1,0 +1,37 @@
+// Figures that the resume code (resume.S) and the C++ that places it share,
+// for x86-64.  Included by assembly: macros only outside the C++ part.
+#pragma once
+
+// Offsets of the exception record's fields that the resume code reads.
+#define RT_RECORD_ADDRESS 8
+#define RT_RECORD_FRAME 16
+
+// The red zone of the interrupted code, which the resume code never touches.
+#define RT_RED_ZONE 128
+// The return slot lies this far below the interrupted stack pointer; the
+// return pops it and steps over the red zone.
+#define RT_RETURN_GAP 136
+// Between the interrupted stack pointer and the hand-over block: the red
+// zone, the return slot and the block's alignment.
+#define RT_HAND_OVER_GAP 152
+
+// The resume code's own frame without its floating-point area: the hand-over
+// block, the return slot, the frame pointer, the flags, fifteen registers and
+// the alignment of the area.
+#define RT_RESUME_FRAME_BYTES (16 + 8 + 8 + 8 + 15 * 8 + 63)
+// The largest floating-point area it saves: the XSAVE area of x87, SSE, AVX
+// and the AVX-512 components (the last, Hi16_ZMM, ends at 2688).
+#define RT_LARGEST_SAVED_STATE 2688
+
+#ifndef __ASSEMBLER__
+#include <cstdint>
+
+namespace rt {
+inline constexpr uintptr_t kRecordAddressOffset = RT_RECORD_ADDRESS;
+inline constexpr uintptr_t kRecordFrameOffset = RT_RECORD_FRAME;
+inline constexpr uintptr_t kHandOverGap = RT_HAND_OVER_GAP;
+inline constexpr uintptr_t kResumeFrameBytes = RT_RESUME_FRAME_BYTES;
+inline constexpr uintptr_t kLargestSavedState = RT_LARGEST_SAVED_STATE;
+static_assert(RT_RETURN_GAP == RT_RED_ZONE + 8);
+}  // namespace rt
+#endif
