@@ -1,0 +1,35 @@
+// Figures that the resume code (resume.S) and the C++ that places it share,
+// for i386.  Included by assembly: macros only outside the C++ part.
+#pragma once
+
+// Offsets of the exception record's fields that the resume code reads.
+#define RT_RECORD_ADDRESS 4
+#define RT_RECORD_FRAME 8
+
+// The way back: the resume code leaves through three words just below the
+// interrupted stack pointer (the interrupted EAX, EBP and the return
+// address), popped in turn.
+#define RT_EXIT_WORDS 12
+// Between the interrupted stack pointer and the hand-over block: the exit
+// words and the block itself, before its alignment.
+#define RT_HAND_OVER_GAP 32
+
+// The resume code's own frame without its floating-point area: the hand-over
+// block, the return slot, the frame pointer, the flags, six registers, the
+// call's arguments and the alignment of the area.
+#define RT_RESUME_FRAME_BYTES (8 + 4 + 4 + 4 + 6 * 4 + 16 + 15)
+// The FXSAVE area.
+#define RT_LARGEST_SAVED_STATE 512
+
+#ifndef __ASSEMBLER__
+#include <cstdint>
+
+namespace rt {
+inline constexpr uintptr_t kRecordAddressOffset = RT_RECORD_ADDRESS;
+inline constexpr uintptr_t kRecordFrameOffset = RT_RECORD_FRAME;
+inline constexpr uintptr_t kHandOverGap = RT_HAND_OVER_GAP;
+inline constexpr uintptr_t kResumeFrameBytes = RT_RESUME_FRAME_BYTES;
+inline constexpr uintptr_t kLargestSavedState = RT_LARGEST_SAVED_STATE;
+static_assert(RT_HAND_OVER_GAP >= RT_EXIT_WORDS + 8 + 4, "the exit words lie above the resume frame");
+}  // namespace rt
+#endif

@@ -1,0 +1,149 @@
+// ResumeAfterSystemException: the interrupted thread signals the exception of
+// a processor fault on its own stack, for i386 System V.
+//
+// Entered through the context that the exception handler rewrote, with
+//   eax = the exception record, whose frame field holds eax's own value;
+//   esp = the hand-over block: [esp] = the interrupted stack pointer,
+//         [esp + 4] = the stack line to release when the exception is
+//         continued, or 0.
+// Builds a frame whose return slot holds the record's address and whose saved
+// frame pointer is the interrupted one; saves every general register, the
+// flags and the floating-point state; calls rt_signal_resumed_exception with
+// the record and the hand-over block; restores everything and returns to the
+// address in the return slot with the interrupted stack pointer.  There is no
+// red zone: the way back goes through three words just below the interrupted
+// stack pointer (EAX, EBP, the return address), each read from at or above
+// the stack pointer as it is popped.
+
+#include "arch/resume_layout.h"
+
+#define RECORD_ADDRESS RT_RECORD_ADDRESS
+#define RECORD_FRAME RT_RECORD_FRAME
+
+// Above the frame pointer.
+#define FRAME_RETURN 4
+#define FRAME_STACK 8
+
+// Below the frame pointer.
+#define SLOT_FLAGS -4
+#define SLOT_EAX -8
+#define SLOT_EBX -12
+#define SLOT_ECX -16
+#define SLOT_EDX -20
+#define SLOT_ESI -24
+#define SLOT_EDI -28
+#define SLOTS_SIZE 28
+
+// Call-frame information by DWARF expressions: the canonical frame address
+// is the interrupted stack pointer, read from the hand-over block.
+//   DW_CFA_def_cfa_expression (0x0f), DW_OP_bregN (0x70 + N), DW_OP_deref (0x06)
+//   DW_CFA_expression (0x10): register N is saved at the address computed.
+#define CFA_AT(breg, offset) .cfi_escape 0x0f, 0x03, 0x70 + (breg), offset, 0x06
+#define SAVED_AT(reg, breg, offset) .cfi_escape 0x10, reg, 0x02, 0x70 + (breg), offset
+
+// DWARF register numbers.
+#define DW_EAX 0
+#define DW_ECX 1
+#define DW_EDX 2
+#define DW_EBX 3
+#define DW_ESP 4
+#define DW_EBP 5
+#define DW_ESI 6
+#define DW_EDI 7
+#define DW_RA 8
+#define DW_EFLAGS 9
+
+        .text
+        .globl  ResumeAfterSystemException
+        .type   ResumeAfterSystemException, @function
+        .p2align 4
+ResumeAfterSystemException:
+        .cfi_startproc simple
+        .cfi_signal_frame
+        CFA_AT(DW_ESP, 0)
+        SAVED_AT(DW_RA, DW_EAX, RECORD_ADDRESS)
+        SAVED_AT(DW_EAX, DW_EAX, RECORD_FRAME)
+        pushl   RECORD_ADDRESS(%eax)            // the return slot
+        CFA_AT(DW_ESP, 4)
+        SAVED_AT(DW_RA, DW_ESP, 0)
+        pushl   %ebp                            // the interrupted frame pointer
+        CFA_AT(DW_ESP, 8)
+        SAVED_AT(DW_RA, DW_ESP, 4)
+        SAVED_AT(DW_EBP, DW_ESP, 0)
+        movl    %esp, %ebp
+        CFA_AT(DW_EBP, 8)
+        SAVED_AT(DW_RA, DW_EBP, 4)
+        SAVED_AT(DW_EBP, DW_EBP, 0)
+        pushfl
+        SAVED_AT(DW_EFLAGS, DW_EBP, 0x7c)
+        leal    -(SLOTS_SIZE - 4)(%esp), %esp
+        movl    %ebx, SLOT_EBX(%ebp)
+        SAVED_AT(DW_EBX, DW_EBP, 0x74)
+        movl    %ecx, SLOT_ECX(%ebp)
+        SAVED_AT(DW_ECX, DW_EBP, 0x70)
+        movl    %edx, SLOT_EDX(%ebp)
+        SAVED_AT(DW_EDX, DW_EBP, 0x6c)
+        movl    %esi, SLOT_ESI(%ebp)
+        SAVED_AT(DW_ESI, DW_EBP, 0x68)
+        movl    %edi, SLOT_EDI(%ebp)
+        SAVED_AT(DW_EDI, DW_EBP, 0x64)
+        movl    RECORD_FRAME(%eax), %ecx        // the value that the hand-over displaced
+        movl    %ecx, SLOT_EAX(%ebp)
+        SAVED_AT(DW_EAX, DW_EBP, 0x78)
+
+        // The floating-point state: FXSAVE.  The runtime runs with an empty
+        // x87 stack and the interrupted control word.
+        subl    $512, %esp
+        andl    $-16, %esp
+        fxsave  (%esp)
+        fninit
+        fldcw   (%esp)
+        cld
+
+        subl    $8, %esp                        // the call is 16-byte aligned
+        leal    FRAME_STACK(%ebp), %ecx
+        pushl   %ecx                            // the hand-over block
+        pushl   %eax                            // the record
+        call    rt_signal_resumed_exception
+        addl    $16, %esp
+        fxrstor (%esp)
+
+        // The exit words below the interrupted stack pointer.
+        movl    FRAME_STACK(%ebp), %eax
+        movl    FRAME_RETURN(%ebp), %ecx
+        movl    %ecx, -4(%eax)
+        movl    (%ebp), %ecx
+        movl    %ecx, -8(%eax)
+        movl    SLOT_EAX(%ebp), %ecx
+        movl    %ecx, -12(%eax)
+        movl    SLOT_EBX(%ebp), %ebx
+        movl    SLOT_ECX(%ebp), %ecx
+        movl    SLOT_EDX(%ebp), %edx
+        movl    SLOT_ESI(%ebp), %esi
+        movl    SLOT_EDI(%ebp), %edi
+        leal    SLOT_FLAGS(%ebp), %esp
+        popfl
+        // From here on nothing changes the flags.
+        movl    FRAME_STACK(%ebp), %esp
+        leal    -RT_EXIT_WORDS(%esp), %esp
+        .cfi_def_cfa %esp, RT_EXIT_WORDS
+        .cfi_offset %eip, -4
+        .cfi_offset %ebp, -8
+        .cfi_offset %eax, -12
+        .cfi_same_value %ebx
+        .cfi_same_value %ecx
+        .cfi_same_value %edx
+        .cfi_same_value %esi
+        .cfi_same_value %edi
+        .cfi_escape 0x08, DW_EFLAGS              // DW_CFA_same_value
+        popl    %eax
+        .cfi_def_cfa_offset 8
+        .cfi_same_value %eax
+        popl    %ebp
+        .cfi_def_cfa_offset 4
+        .cfi_same_value %ebp
+        ret
+        .cfi_endproc
+        .size   ResumeAfterSystemException, .-ResumeAfterSystemException
+
+        .section .note.GNU-stack,"",@progbits
