@@ -341,7 +341,11 @@ typedef struct kz_exception_record {
 
 /* Callee-saved registers, stack pointer and resume address. */
 typedef struct kz_jump_buffer {
+#if defined(__aarch64__)
+  uint64_t words[21]; /* x19-x28, x29, sp, x30, d8-d15 */
+#else
   uint64_t words[8];
+#endif
 } kz_jump_buffer;
 
 /* What the handler search hands to a dispatch code. */
@@ -410,6 +414,11 @@ void kz_check_assertion(KZ_BOOL condition);
 void kz_raise_integer_overflow(void);
 /* Raises the frame's range-check exception unless lower <= value <= upper. */
 void kz_check_range(int32_t value, int32_t lower, int32_t upper);
+
+/* For processors whose floating-point unit does not trap: called after real arithmetic, where the x87
+   would report a fault, it raises the pending unmasked exception (invalid operation, division by zero,
+   overflow) at the caller and clears the flags.  Where the unit traps it does nothing. */
+void kz_check_floating_point(void);
 
 /* The checked divisions, for processors whose division does not trap: the quotient (rounded toward
    zero) and the remainder, returned in two registers.  A divisor of 0, or the least value divided by

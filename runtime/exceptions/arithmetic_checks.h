@@ -46,6 +46,21 @@ RangeCheckReport RangeCheckFor(uint32_t marker);
 // `value` as information, unless lower <= value <= upper.
 [[gnu::noinline]] void CheckRange(int32_t value, int32_t lower, int32_t upper);
 
+// The code and qualifier word (severity 1) that a floating-point exception
+// of the unit (XCPT_FLOAT_*) reports; false for one that is not reported.
+struct FloatingFaultReport {
+  ExceptionCode code;
+  uint16_t qualifierWord;
+};
+bool ReportOfFloatingFault(uint32_t number, FloatingFaultReport* report);
+
+// Where the floating-point unit does not trap, compiled code calls this after
+// its real arithmetic, where the x87 would have reported a fault: the
+// exception whose flag is pending and unmasked is raised at the compiled
+// caller, with no information, and the flags are cleared (the repair of a
+// floating-point fault).  Nothing happens where the unit traps.
+[[gnu::noinline]] void CheckFloatingPoint();
+
 // ExcepIllegalValue with ExcepDivZero (severity 0, no information) at the
 // compiled code that called the division routine that calls it.
 [[gnu::noinline, gnu::cold]] void RaiseDivisionByZero();

@@ -70,6 +70,7 @@ void kz_raise_user_exception(const uint8_t* message, int32_t information) {
 }
 void kz_raise_integer_overflow() { rt::RaiseIntegerOverflow(); }
 void kz_check_range(int32_t value, int32_t lower, int32_t upper) { rt::CheckRange(value, lower, upper); }
+void kz_check_floating_point() { rt::CheckFloatingPoint(); }
 kz_division kz_divide_int32(int32_t dividend, int32_t divisor) {
   return rt::CheckedDivide<kz_division>(dividend, divisor);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "arch/resume_layout.h"
 #include "platform/os_exceptions.h"
 
 namespace rt {
@@ -47,5 +48,15 @@ uint32_t FloatingFaultNumber(const ContextRecord& context);
 // The argument of the runtime's debugger trap (MachineBreakpoint), read in a
 // SIGTRAP handler from the trap's signal context.
 uintptr_t DebuggerTrapArgument(const ucontext_t& uc);
+
+// Where no branch can return from the resume code with every register
+// restored (arch/resume_layout.h defines RT_RESUME_RETURN_TRAP), the resume
+// code returns through a trap: true when the signal is that trap, the signal
+// context now holding the resumed state.
+#ifdef RT_RESUME_RETURN_TRAP
+bool CompleteResumeReturn(int signal, const siginfo_t& info, ucontext_t* uc);
+#else
+inline bool CompleteResumeReturn(int, const siginfo_t&, ucontext_t*) { return false; }
+#endif
 
 }  // namespace rt

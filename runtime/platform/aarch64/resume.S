@@ -19,7 +19,7 @@
 // the signal installs them all.  The vector state is already restored then
 // and passes through the signal unchanged.
 
-#include "resume_frame.h"
+#include "arch/resume_layout.h"
 
 // Call-frame information by DWARF expressions.  The canonical frame address
 // is the interrupted stack pointer, read from the hand-over block; every
@@ -36,17 +36,17 @@
 #define DW_RETURN 96
 #define DW_V(n) (64 + (n))
 
-#define FRAME_SIZE RESUME_HAND_OVER
+#define FRAME_SIZE RT_RESUME_HAND_OVER
 
 .macro SAVE_PAIR a, b
-        stp     x\a, x\b, [sp, #RESUME_SLOT_X(\a)]
-        SAVED_AT_SP(\a, RESUME_SLOT_X(\a))
-        SAVED_AT_SP(\b, RESUME_SLOT_X(\b))
+        stp     x\a, x\b, [sp, #RT_RESUME_SLOT_X(\a)]
+        SAVED_AT_SP(\a, RT_RESUME_SLOT_X(\a))
+        SAVED_AT_SP(\b, RT_RESUME_SLOT_X(\b))
 .endm
 
 // Stores (stp) or loads (ldp) q<first> and the next one.
 .macro Q_REGISTERS op, first, second
-        \op     q\first, q\second, [sp, #RESUME_SLOT_Q(\first)]
+        \op     q\first, q\second, [sp, #RT_RESUME_SLOT_Q(\first)]
 .endm
 .macro Q_PAIR op, first
         .altmacro
@@ -64,8 +64,8 @@ ResumeAfterSystemException:
         .cfi_signal_frame
         .cfi_return_column DW_RETURN
         CFA_AT_SP(0)
-        SAVED_AT_X0(DW_RETURN, RECORD_ADDRESS)
-        SAVED_AT_X0(0, RECORD_FRAME)
+        SAVED_AT_X0(DW_RETURN, RT_RECORD_ADDRESS)
+        SAVED_AT_X0(0, RT_RECORD_FRAME)
         sub     sp, sp, #FRAME_SIZE
         CFA_AT_SP(FRAME_SIZE)
         SAVE_PAIR 1, 2
@@ -83,19 +83,19 @@ ResumeAfterSystemException:
         SAVE_PAIR 25, 26
         SAVE_PAIR 27, 28
         SAVE_PAIR 29, 30
-        ldr     x1, [x0, #RECORD_FRAME]         // the value that the hand-over displaced
-        str     x1, [sp, #RESUME_SLOT_X(0)]
-        SAVED_AT_SP(0, RESUME_SLOT_X(0))
-        ldr     x1, [x0, #RECORD_ADDRESS]
-        str     x1, [sp, #RESUME_RETURN_ADDRESS]
-        SAVED_AT_SP(DW_RETURN, RESUME_RETURN_ADDRESS)
-        str     x29, [sp, #RESUME_FRAME_RECORD]
-        add     x29, sp, #RESUME_FRAME_RECORD
+        ldr     x1, [x0, #RT_RECORD_FRAME]         // the value that the hand-over displaced
+        str     x1, [sp, #RT_RESUME_SLOT_X(0)]
+        SAVED_AT_SP(0, RT_RESUME_SLOT_X(0))
+        ldr     x1, [x0, #RT_RECORD_ADDRESS]
+        str     x1, [sp, #RT_RESUME_RETURN_ADDRESS]
+        SAVED_AT_SP(DW_RETURN, RT_RESUME_RETURN_ADDRESS)
+        str     x29, [sp, #RT_RESUME_FRAME_RECORD]
+        add     x29, sp, #RT_RESUME_FRAME_RECORD
         mrs     x1, nzcv
-        str     x1, [sp, #RESUME_SLOT_NZCV]
+        str     x1, [sp, #RT_RESUME_SLOT_NZCV]
         mrs     x1, fpsr
         mrs     x2, fpcr
-        stp     x1, x2, [sp, #RESUME_SLOT_FPSR]
+        stp     x1, x2, [sp, #RT_RESUME_SLOT_FPSR]
         // The unwinder restores the low halves of v8 to v15, the
         // callee-saved ones.
         .irp pair, 0, 2, 4, 6, 16, 18, 20, 22, 24, 26, 28, 30
@@ -103,15 +103,15 @@ ResumeAfterSystemException:
         .endr
         .irp pair, 8, 10, 12, 14
         Q_PAIR stp, \pair
-        SAVED_AT_SP(DW_V(\pair), RESUME_SLOT_Q(\pair))
-        SAVED_AT_SP(DW_V(\pair + 1), RESUME_SLOT_Q(\pair + 1))
+        SAVED_AT_SP(DW_V(\pair), RT_RESUME_SLOT_Q(\pair))
+        SAVED_AT_SP(DW_V(\pair + 1), RT_RESUME_SLOT_Q(\pair + 1))
         .endr
 
         // x0 is the record already.
-        add     x1, sp, #RESUME_HAND_OVER
+        add     x1, sp, #RT_RESUME_HAND_OVER
         bl      rt_signal_resumed_exception
 
-        ldp     x1, x2, [sp, #RESUME_SLOT_FPSR]
+        ldp     x1, x2, [sp, #RT_RESUME_SLOT_FPSR]
         msr     fpsr, x1
         msr     fpcr, x2
         .irp pair, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30
@@ -120,7 +120,7 @@ ResumeAfterSystemException:
         // The general registers, the stack pointer, NZCV and the pc come
         // back through the signal context.
 rt_resume_return_trap:
-        brk     #RESUME_RETURN_TRAP
+        brk     #RT_RESUME_RETURN_TRAP
         .cfi_endproc
         .size   ResumeAfterSystemException, .-ResumeAfterSystemException
 
