@@ -1,7 +1,9 @@
 // Real output of arbitrary bit patterns, widths and fraction digits: the
 // writers must give the reference's text (an independent computation in
 // exact integer arithmetic), fields at least as wide as asked, and fraction
-// digits that the rules refuse must raise ExcepFracDigits.
+// digits that the rules refuse must raise ExcepFracDigits.  Where the
+// runtime computes on the x87, the writers of the software extended type
+// must give the same text and raise the same errors.
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,9 @@
 #include "support/byte_reader.h"
 #include "support/catch.h"
 #include "support/fuzz_stack.h"
+#if KZRT_FUZZ_SOFT_EXTENDED
+#include "support/soft_real_writers.h"
+#endif
 
 namespace {
 
@@ -75,6 +80,20 @@ void One(fuzz::ByteReader& in) {
   std::string written = target.Text();
   const char* form = fixed ? "fixed" : "float";
   auto bitsShown = static_cast<unsigned long long>(bits);
+#if KZRT_FUZZ_SOFT_EXTENDED
+  Target softTarget;  // the same area: the text above is taken
+  test::Caught softCaught = test::Protect([&] {
+    if (fixed)
+      fuzz::SoftWriteRealFixed(softTarget.File(), fractionDigits, width, value);
+    else
+      fuzz::SoftWriteRealFloat(softTarget.File(), width, value);
+  });
+  std::string softWritten = softTarget.Text();
+  if (softWritten != written || softCaught.taken != caught.taken || softCaught.code != caught.code)
+    fuzz::Fail("%s %016llx fd %d width %d: [%s] (%d) with the software extended type, [%s] (%d) on the x87", form,
+               bitsShown, fractionDigits, width, Show(softWritten).c_str(), softCaught.code, Show(written).c_str(),
+               caught.code);
+#endif
   if (width < 0 || width > rt::kMaxFieldWidth) {
     if (!caught.taken || caught.code != rt::ExcepTotalWidth)
       fuzz::Fail("%s %016llx width %d: not refused (%d)", form, bitsShown, width, caught.code);

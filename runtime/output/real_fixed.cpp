@@ -9,6 +9,7 @@
 #include "output/write_statements.h"
 
 namespace rt {
+inline namespace KZRT_EXTENDED_FORM {
 
 namespace {
 
@@ -35,13 +36,13 @@ void WriteRealFixed(FileRecord* file, int32_t fractionDigits, int32_t width, dou
   std::memset(area, '0', sizeof area);
   int32_t k = 0;  // the value's decimal exponent: 10^(k-1) <= value < 10^k
   if (value >= kSmallestPositiveDouble) {
-    value = static_cast<double>(value + HalfUnitInLastDigit(fractionDigits));
+    value = static_cast<double>(Extended(value) + HalfUnitInLastDigit(fractionDigits));
     k = DecimalExponent(value);
     ScaleByPowerOfTen(1 - k, &value);
     // Never below 1: the powers of ten of the tables, kept in extended
     // precision, do not take a value of at least 10^(k-1) below it.
     if (value >= 10.0) {
-      value = static_cast<double>(value / 10.0L);
+      value = static_cast<double>(Extended(value) / Extended(10.0));
       ++k;
     }
     DecimalDigits(area, value);
@@ -78,4 +79,5 @@ void WriteRealFixed(FileRecord* file, int32_t fractionDigits, int32_t width, dou
   WriteRepeated(file, rest - fromArea, '0');
 }
 
+}  // namespace KZRT_EXTENDED_FORM
 }  // namespace rt

@@ -8,6 +8,7 @@
 #include "output/write_statements.h"
 
 namespace rt {
+inline namespace KZRT_EXTENDED_FORM {
 
 namespace {
 
@@ -57,15 +58,15 @@ void WriteRealFloat(FileRecord* file, int32_t width, double value) {
     exponent = DecimalExponent(value) - 1;
     double divisor;
     if (value < kScaleBeforeDivision) {
-      value = static_cast<double>(value * 100.0L);
+      value = static_cast<double>(Extended(value) * Extended(100.0));
       divisor = static_cast<double>(PowerOfTen(exponent + 2));
     } else {
       divisor = static_cast<double>(PowerOfTen(exponent));
     }
     double rounding = static_cast<double>(HalfUnitInLastDigit(fractionDigits));
-    value = static_cast<double>(value / static_cast<long double>(divisor) + rounding);
+    value = static_cast<double>(Extended(value) / Extended(divisor) + Extended(rounding));
     if (value >= 10.0) {  // the rounding carried into a new digit
-      value = static_cast<double>(value / 10.0L);
+      value = static_cast<double>(Extended(value) / Extended(10.0));
       ++exponent;
     } else if (value < 1.0) {
       // The divisor, a rounded power of ten, came out above a value that is
@@ -83,4 +84,5 @@ void WriteRealFloat(FileRecord* file, int32_t width, double value) {
   PutExponent(file, exponent);
 }
 
+}  // namespace KZRT_EXTENDED_FORM
 }  // namespace rt

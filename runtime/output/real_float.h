@@ -7,11 +7,14 @@
 #include <cstdint>
 
 #include "output/file_record.h"
+#include "platform/extended.h"
 
 namespace rt {
 
 inline constexpr int32_t kMinFloatWidth = 9;
 
+inline namespace KZRT_EXTENDED_FORM {
 [[gnu::noinline]] void WriteRealFloat(FileRecord* file, int32_t width, double value);
 
+}  // namespace KZRT_EXTENDED_FORM
 }  // namespace rt

@@ -3,6 +3,7 @@
 #include "output/real_exact_power.h"
 
 namespace rt {
+inline namespace KZRT_EXTENDED_FORM {
 
 const double kPositivePowersOfTen[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
 const double kNegativePowersOfTen[9] = {1e-1, 1e-2, 1e-4, 1e-8, 1e-16, 1e-32, 1e-64, 1e-128, 1e-256};
@@ -13,15 +14,16 @@ namespace {
 // and still be compared with the approximation instead of the power: nine
 // table entries off by up to 2^-53 each and a dozen extended roundings stay
 // below 2^-49; 2^-44 leaves a wide margin.
-constexpr long double kApproximationBand = 0x1p-44L;
+const Extended kApproximationBand = ExtendedOf(1, -44);
 
-bool NearPower(double x, long double power) {
-  long double distance = x - power;
+bool NearPower(double x, Extended power) {
+  Extended distance = Extended(x) - power;
   if (distance < 0) distance = -distance;
   return distance <= power * kApproximationBand;
 }
 
-constexpr long double kLog10Of2 = 0.301029995663981195213738894724493026768189881462108541310L;
+// log10(2) rounded to 64 bits.
+const Extended kLog10Of2 = ExtendedOf(0x9A209A84FBCFF799, -65);
 
 // The binary exponent e of x = s * 2^e, 1 <= s < 2 (subnormals included).
 int32_t BinaryExponent(double x) {
@@ -38,62 +40,59 @@ bool IsNotFinite(const double* value) {
   return (high & 0x7FF00000) == 0x7FF00000;
 }
 
-long double PowerOfTen(int32_t n) {
-  long double power = 1.0L;
+Extended PowerOfTen(int32_t n) {
+  Extended power = 1.0;
   if (n == 0) return power;
   const double* table = n > 0 ? kPositivePowersOfTen : kNegativePowersOfTen;
   uint32_t magnitude = n > 0 ? static_cast<uint32_t>(n) : 0u - static_cast<uint32_t>(n);
   if (magnitude > kLargestPowerOfTen) magnitude = kLargestPowerOfTen;
   for (int bit = 0; bit < 9; ++bit)
-    if (magnitude & (1u << bit)) power *= table[bit];
+    if (magnitude & (1u << bit)) power *= Extended(table[bit]);
   return power;
 }
 
 void ScaleByPowerOfTen(int32_t n, double* value) {
-  if (n != 0) *value = static_cast<double>(*value * PowerOfTen(n));
+  if (n != 0) *value = static_cast<double>(Extended(*value) * PowerOfTen(n));
 }
 
 int32_t DecimalExponent(double x) {
-  // The estimate e * log10(2), rounded to nearest by the unit.
-  long double estimate = BinaryExponent(x) * kLog10Of2;
-  int32_t k;
-  asm("fistpl %0" : "=m"(k) : "t"(estimate) : "st");
+  // The estimate e * log10(2), rounded to nearest.
+  int32_t k = RoundToInt32(Extended(BinaryExponent(x)) * kLog10Of2);
   // Step to 10^(k-1) <= x < 10^k by factors of 10.
-  constexpr int32_t kTen = 10;
-  long double power = PowerOfTen(k - 1);  // 10^(k-1)
-  while (power > x) {
-    power /= kTen;
+  const Extended ten = 10.0;
+  const Extended value = x;
+  Extended power = PowerOfTen(k - 1);  // 10^(k-1)
+  while (power > value) {
+    power /= ten;
     --k;
   }
-  while (power * kTen <= x) {
-    power *= kTen;
+  while (power * ten <= value) {
+    power *= ten;
     ++k;
   }
   // Next to a power of ten the approximations may be on the wrong side of
   // x: there the integer comparison decides.
   if (NearPower(x, power)) {
     if (!PowerOfTenAtMost(k - 1, x)) --k;
-  } else if (NearPower(x, power * kTen)) {
+  } else if (NearPower(x, power * ten)) {
     if (PowerOfTenAtMost(k, x)) ++k;
   }
   return k;
 }
 
 void DecimalDigits(uint8_t* area, double x) {
-  long double scaled = x * PowerOfTen(kConvertedDigits - 1);
-  struct {
-    uint8_t bytes[10];  // 18 BCD digits, least significant byte first, then the sign
-  } packed;
-  asm("fbstp %0" : "=m"(packed) : "t"(scaled) : "st");
+  uint8_t packed[10];  // 18 BCD digits, least significant byte first, then the sign
+  StorePackedDecimal(Extended(x) * PowerOfTen(kConvertedDigits - 1), packed);
   for (int i = 0; i < 9; ++i) {
-    area[2 * i] = static_cast<uint8_t>('0' + (packed.bytes[8 - i] >> 4));
-    area[2 * i + 1] = static_cast<uint8_t>('0' + (packed.bytes[8 - i] & 0x0F));
+    area[2 * i] = static_cast<uint8_t>('0' + (packed[8 - i] >> 4));
+    area[2 * i + 1] = static_cast<uint8_t>('0' + (packed[8 - i] & 0x0F));
   }
 }
 
-long double HalfUnitInLastDigit(int32_t digits) {
-  if (digits > kLargestPowerOfTen) return 0.0L;
-  return 0.5L * PowerOfTen(-digits);
+Extended HalfUnitInLastDigit(int32_t digits) {
+  if (digits > kLargestPowerOfTen) return 0.0;
+  return Extended(0.5) * PowerOfTen(-digits);
 }
 
+}  // namespace KZRT_EXTENDED_FORM
 }  // namespace rt

@@ -1,18 +1,21 @@
-// The numeric kit of real output, on the x87: powers of ten in extended
-// precision from two tables of doubles, the decimal exponent of a double and
-// its decimal digits through the unit's packed-decimal store.
+// The numeric kit of real output, in the machine's extended type: powers of
+// ten in extended precision from two tables of doubles, the decimal exponent
+// of a double and its decimal digits through the packed-decimal store.
 //
 // Values that the writers keep as doubles between steps are stored as
 // doubles (rounded from extended); powers of ten and products are formed in
-// extended precision.  The unit runs with a 64-bit significand and rounding
-// to nearest, as both the start-up state and InitFloatingPoint leave it; no
-// step faults with invalid operation, division by zero or overflow unmasked.
+// extended precision, with a 64-bit significand and rounding to nearest.  No
+// step raises invalid operation, division by zero or overflow (on the x87
+// these are unmasked by InitFloatingPoint).
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
+#include "platform/extended.h"
+
 namespace rt {
+inline namespace KZRT_EXTENDED_FORM {
 
 // Entry i is the double nearest to 10^(2^i), respectively 10^(-2^i).
 extern const double kPositivePowersOfTen[9];
@@ -32,13 +35,13 @@ inline constexpr int32_t kConvertedDigits = 18;
 inline constexpr int32_t kLargestPowerOfTen = 511;
 
 // True for an infinity or a NaN: all exponent bits set.  Reads the bits
-// only, so that a signalling NaN never reaches the unit.
+// only, so that a signalling NaN is never loaded.
 bool IsNotFinite(const double* value);
 
 // 10^n in extended precision: the product of the table entries of the bits
 // of |n|.  |n| above 511 is taken as 511 (only a rounding term for more
 // digits than that asks for one, and that term has no effect either way).
-long double PowerOfTen(int32_t n);
+Extended PowerOfTen(int32_t n);
 
 // *value = double(*value * 10^n); unchanged for n = 0.
 void ScaleByPowerOfTen(int32_t n, double* value);
@@ -52,6 +55,7 @@ void DecimalDigits(uint8_t* area, double x);
 
 // Half a unit in the last of `digits` fraction digits, 0.5 * 10^-digits in
 // extended precision; 0 for more than 511 digits, where it has no effect.
-long double HalfUnitInLastDigit(int32_t digits);
+Extended HalfUnitInLastDigit(int32_t digits);
 
+}  // namespace KZRT_EXTENDED_FORM
 }  // namespace rt

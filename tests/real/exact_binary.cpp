@@ -69,15 +69,21 @@ Extended ExactExtended(double x) {
   return Normalize(fraction | uint64_t{1} << 52, biased - 1075, false);
 }
 
+Extended ExtendedFromImage(uint64_t significand, uint16_t signAndExponent) {
+  if (signAndExponent & 0x8000) throw std::invalid_argument("negative");
+  int biased = signAndExponent & 0x7FFF;
+  if (biased == 0x7FFF) throw std::invalid_argument("not finite");
+  if (significand == 0) return {};
+  if (biased == 0) biased = 1;  // denormals and pseudo-denormals
+  return Normalize(significand, biased - 16383 - 63, false);
+}
+
 Extended ExtendedFromLongDouble(long double x) {
   unsigned char bytes[10];
   std::memcpy(bytes, &x, sizeof bytes);
   uint64_t significand;
   std::memcpy(&significand, bytes, 8);
-  int biased = (bytes[8] | bytes[9] << 8) & 0x7FFF;
-  if (significand == 0) return {};
-  if (biased == 0) biased = 1;  // pseudo-denormal exponent
-  return Normalize(significand, biased - 16383 - 63, false);
+  return ExtendedFromImage(significand, static_cast<uint16_t>(bytes[8] | bytes[9] << 8));
 }
 
 Extended Multiply(Extended a, Extended b) {

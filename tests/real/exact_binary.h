@@ -17,7 +17,10 @@ struct Extended {
 };
 
 Extended ExactExtended(double x);  // x >= 0
-Extended ExtendedFromLongDouble(long double x);  // x >= 0; the value as the unit holds it
+// x >= 0, from its 80-bit image: the significand and the biased exponent
+// (denormals and pseudo-denormals included).
+Extended ExtendedFromImage(uint64_t significand, uint16_t signAndExponent);
+Extended ExtendedFromLongDouble(long double x);  // on x86: the value as the x87 holds it
 Extended Multiply(Extended a, Extended b);
 Extended Divide(Extended a, Extended b);  // b != 0
 Extended Add(Extended a, Extended b);

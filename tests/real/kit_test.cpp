@@ -1,5 +1,6 @@
 // The numeric kit against exact arithmetic: the tables, the powers of ten,
 // the decimal exponent next to every power of ten, the packed-decimal digits.
+// Built once for each form of the extended type the target has.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "exact_decimal.h"
 #include "output/real_exact_power.h"
 #include "output/real_kit.h"
+#include "platform/soft_extended.h"
 #include "reference_real.h"
 
 namespace {
@@ -20,6 +22,12 @@ using realtest::Extended;
 
 double Bits(uint64_t bits) { return std::bit_cast<double>(bits); }
 uint64_t BitsOf(double x) { return std::bit_cast<uint64_t>(x); }
+
+// The kit's extended value for the reference.
+[[maybe_unused]] Extended FromKit(long double x) { return realtest::ExtendedFromLongDouble(x); }
+[[maybe_unused]] Extended FromKit(rt::SoftExtended x) {
+  return realtest::ExtendedFromImage(x.Significand(), x.SignAndExponent());
+}
 
 std::string Digits(double x) {
   uint8_t area[rt::kDigitAreaSize];
@@ -38,24 +46,25 @@ TEST(PowerTables, HoldTheNearestDoubles) {
 
 TEST(PowerOfTen, IsTheExtendedProductOfTheTableEntries) {
   for (int n = -511; n <= 511; ++n)
-    ASSERT_EQ(realtest::ExtendedFromLongDouble(rt::PowerOfTen(n)), realtest::ReferencePowerOfTen(n)) << n;
+    ASSERT_EQ(FromKit(rt::PowerOfTen(n)), realtest::ReferencePowerOfTen(n)) << n;
 }
 
 TEST(PowerOfTen, IsExactUpTo27AndStopsAt511) {
-  long double exact = 1.0L;
-  for (int n = 0; n <= 27; ++n, exact *= 10) EXPECT_EQ(rt::PowerOfTen(n), exact) << n;
-  EXPECT_EQ(rt::PowerOfTen(512), rt::PowerOfTen(511));
-  EXPECT_EQ(rt::PowerOfTen(INT32_MAX), rt::PowerOfTen(511));
-  EXPECT_EQ(rt::PowerOfTen(-512), rt::PowerOfTen(-511));
-  EXPECT_EQ(rt::PowerOfTen(INT32_MIN), rt::PowerOfTen(-511));
+  rt::Extended exact = 1.0;
+  for (int n = 0; n <= 27; ++n, exact *= rt::Extended(10.0)) EXPECT_TRUE(rt::PowerOfTen(n) == exact) << n;
+  EXPECT_TRUE(rt::PowerOfTen(512) == rt::PowerOfTen(511));
+  EXPECT_TRUE(rt::PowerOfTen(INT32_MAX) == rt::PowerOfTen(511));
+  EXPECT_TRUE(rt::PowerOfTen(-512) == rt::PowerOfTen(-511));
+  EXPECT_TRUE(rt::PowerOfTen(INT32_MIN) == rt::PowerOfTen(-511));
 }
 
 TEST(HalfUnitInLastDigit, IsHalfThePowerAndNothingBeyond511) {
-  EXPECT_EQ(rt::HalfUnitInLastDigit(0), 0.5L);
-  EXPECT_EQ(rt::HalfUnitInLastDigit(3), 0.5L * rt::PowerOfTen(-3));
-  EXPECT_EQ(rt::HalfUnitInLastDigit(511), 0.5L * rt::PowerOfTen(-511));
-  EXPECT_EQ(rt::HalfUnitInLastDigit(512), 0.0L);
-  EXPECT_EQ(rt::HalfUnitInLastDigit(32760), 0.0L);
+  const rt::Extended half = 0.5;
+  EXPECT_TRUE(rt::HalfUnitInLastDigit(0) == half);
+  EXPECT_EQ(FromKit(rt::HalfUnitInLastDigit(3)), realtest::Halve(realtest::ReferencePowerOfTen(-3)));
+  EXPECT_EQ(FromKit(rt::HalfUnitInLastDigit(511)), realtest::Halve(realtest::ReferencePowerOfTen(-511)));
+  EXPECT_EQ(FromKit(rt::HalfUnitInLastDigit(512)), Extended{});
+  EXPECT_EQ(FromKit(rt::HalfUnitInLastDigit(32760)), Extended{});
 }
 
 TEST(IsNotFinite, LooksAtTheExponentBitsOnly) {
@@ -100,7 +109,7 @@ TEST(ScaleByPowerOfTen, KeepsEveryDecadeAtOrAboveOne) {
     double scaled = x;
     rt::ScaleByPowerOfTen(-j, &scaled);
     EXPECT_GE(scaled, 1.0) << j;
-    if (j >= -306 && x / static_cast<long double>(static_cast<double>(rt::PowerOfTen(j))) < 1.0L)
+    if (j >= -306 && rt::Extended(x) / rt::Extended(static_cast<double>(rt::PowerOfTen(j))) < rt::Extended(1.0))
       ++belowOneWithADoubleDivisor;
   }
   EXPECT_GT(belowOneWithADoubleDivisor, 0);
