@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
+#include "machine_faults.h"
 #include "lifecycle/floating_point.h"
 #include "platform/os_services.h"
 #include "strings/temp_stack.h"
@@ -22,9 +24,6 @@ namespace {
 uintptr_t faultFrame;    // the frame of the faulting procedure
 uintptr_t faultAddress;  // where the next access goes
 int32_t expectedInformation;
-
-const float kFloatZero = 0.0f;
-const long double kLargest = 1.18973149535723176502e+4932L;
 
 // Each faulting procedure keeps a string temporary that the transfer into the
 // handler discards, then faults in compiled code of its own.
@@ -38,28 +37,13 @@ const long double kLargest = 1.18973149535723176502e+4932L;
     RT_LEAVE(frame);                                  \
   }
 
-FAULTING(ReadAt, { asm volatile("movl (%0), %%eax" : : "r"(faultAddress) : "rax", "memory"); })
-FAULTING(WriteAt, { asm volatile("movl $1, (%0)" : : "r"(faultAddress) : "memory"); })
-FAULTING(DivideByZero, {
-  int32_t quotient = 7, remainder, divisor = 0;
-  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(divisor) : "cc");
-})
-FAULTING(FloatDivideByZero, {
-  asm volatile("fld1\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero));
-})
-FAULTING(FloatOverflow, {
-  asm volatile("fldt %0\n\tfmul %%st(0), %%st\n\tfwait\n\tffree %%st(0)" : : "m"(kLargest));
-})
-FAULTING(FloatInvalid, { asm volatile("fldz\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero)); })
-FAULTING(FloatStack, {
-  asm volatile(
-      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\t"
-      "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
-      "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)"
-      :
-      :
-      : "memory");
-})
+FAULTING(ReadAt, { test::MachineRead(faultAddress); })
+FAULTING(WriteAt, { test::MachineWrite(faultAddress); })
+FAULTING(DivideByZero, { test::MachineDivide(7, 0); })
+FAULTING(FloatDivideByZero, { test::MachineFloatDivideByZero(); })
+FAULTING(FloatOverflow, { test::MachineFloatOverflow(); })
+FAULTING(FloatInvalid, { test::MachineFloatInvalid(); })
+FAULTING(FloatStack, { test::MachineFloatStack(); })
 
 // An address in a reserved page of a region: mapped, without access.
 uintptr_t ReservedAddress() {
@@ -120,9 +104,8 @@ const FaultCase kFaults[] = {
        At(a, Low32(a));
      },
      ReadAt, KzfRange_ReadAt, rt::ExcepAccessViolation, rt::ExcepNoQualifier, 1, false},
-    // A non-canonical address: a protection fault, which tells no address.
-    {"NonCanonical", [] { At(0x8000'0000'0000'0008, 0); }, ReadAt, KzfRange_ReadAt, rt::ExcepAccessViolation,
-     rt::ExcepNoQualifier, 1, false},
+    {"NonCanonical", [] { At(test::kNonCanonicalAddress, test::kNonCanonicalInformation); }, ReadAt,
+     KzfRange_ReadAt, rt::ExcepAccessViolation, rt::ExcepNoQualifier, 1, false},
     {"DivideByZero", [] { At(0, 0); }, DivideByZero, KzfRange_DivideByZero, rt::ExcepIllegalValue,
      rt::ExcepDivZero, 0, false},
     {"FloatDivideByZero", [] { At(0, 0); }, FloatDivideByZero, KzfRange_FloatDivideByZero,
@@ -170,7 +153,15 @@ TEST_P(FaultRecord, ReachesTheHandlerWithItsRecord) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultRecord, testing::ValuesIn(kFaults),
+// The faults that the processor has.
+std::vector<FaultCase> MachineFaults() {
+  std::vector<FaultCase> faults;
+  for (const FaultCase& c : kFaults)
+    if (test::kMachineHasFloatingStack || c.trigger != FloatStack) faults.push_back(c);
+  return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultRecord, testing::ValuesIn(MachineFaults()),
                          [](const testing::TestParamInfo<FaultCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -202,13 +193,7 @@ TEST(FaultRecord, ASecondFaultAfterAHandledOneIsFirstLevel) {
 }
 
 // Underflow and precision stay masked under the runtime's control word.
-FAULTING(FloatUnderflowAndPrecision, {
-  static const long double tiny = 1e-4000L;
-  static const float three = 3.0f;
-  volatile long double result;
-  asm volatile("fldt %1\n\tfmul %%st(0), %%st\n\tfstpt %0\n\tfwait" : "=m"(result) : "m"(tiny));
-  asm volatile("fld1\n\tfdivs %1\n\tfstpt %0\n\tfwait" : "=m"(result) : "m"(three));
-})
+FAULTING(FloatUnderflowAndPrecision, { test::MachineFloatUnderflowAndPrecision(); })
 
 TEST(FaultRecord, FloatUnderflowAndPrecisionStayMasked) {
   rt::InitFloatingPoint();

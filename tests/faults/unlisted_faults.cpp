@@ -10,6 +10,7 @@
 
 #include "lifecycle/frames.h"
 #include "lifecycle/startup/program_entry.h"
+#include "machine_faults.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
   const char* kind = savedArgc > 1 ? savedArgv[1] : "";
   if (std::strcmp(kind, "single-step") == 0) {
-    asm volatile("pushfq\n\torq $0x100, (%%rsp)\n\tpopfq\n\tnop\n\tnop" : : : "memory", "cc");
+    test::MachineSingleStep();
   } else if (std::strcmp(kind, "simd-divzero") == 0) {
-    uint32_t mxcsr = 0x1F80 & ~0x200u;
-    float value = 1.0f, zero = 0.0f;
-    asm volatile("ldmxcsr %1\n\tdivss %2, %0" : "+x"(value) : "m"(mxcsr), "x"(zero));
+    test::MachineUnmaskedSimdDivide();
   } else if (std::strcmp(kind, "sent-segv") == 0) {
     raise(SIGSEGV);
   }

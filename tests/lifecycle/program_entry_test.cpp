@@ -6,6 +6,7 @@
 #include "lifecycle/floating_point.h"
 #include "lifecycle/frames.h"
 #include "platform/failure_seam.h"
+#include "platform/machine.h"
 #include "platform/memory_map.h"
 #include "platform/thread_info.h"
 #include "lifecycle/startup/argument_table.h"
@@ -227,18 +228,13 @@ TEST(Probe, SplitKeepsFifteenthEntry) {
   EXPECT_NE(r.output.find("15 5 [15 16]\r\n"), std::string::npos);
 }
 
-uint16_t ControlWord() {
-  uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
+uint16_t ControlWord() { return rt::StoreFloatingPointControl(); }
 
 TEST(InitFloatingPoint, LoadsTheControlWordOnce) {
   rt::InitFloatingPoint();
   EXPECT_EQ(ControlWord(), 0x0372);
   EXPECT_EQ(rt::savedControlWord, 0x0372);
-  uint16_t masked = 0x037F;
-  asm volatile("fldcw %0" : : "m"(masked));
+  rt::LoadFloatingPointControl(0x037F);
   rt::InitFloatingPoint();  // a second call changes nothing
   EXPECT_EQ(ControlWord(), 0x037F);
   EXPECT_EQ(rt::savedControlWord, 0x0372);

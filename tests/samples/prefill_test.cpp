@@ -4,6 +4,7 @@
 
 #include "lifecycle/floating_point.h"
 #include "output/real_module.h"
+#include "platform/machine.h"
 #include "lifecycle/startup/modules.h"
 #include "support/process.h"
 
@@ -63,13 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, PrefillSample, testing::ValuesIn(kSamples),
                            return std::string(info.param.program);
                          });
 
-uint16_t ControlWord() {
-  uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
+uint16_t ControlWord() { return rt::StoreFloatingPointControl(); }
 
-void LoadControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+void LoadControlWord(uint16_t word) { rt::LoadFloatingPointControl(word); }
 
 constexpr uint16_t kStartUpControlWord = 0x037F;  // every exception masked
 

@@ -9,16 +9,18 @@
 //   wild-read            reads the unmapped address 0x5000
 //   divzero              1234 divided by 0; writes `quotient N` when continued
 //   stack-overflow       unbounded recursion of a compiled procedure with a frame
-//   float-divzero        x87 division of 1 by 0
-//   float-overflow       x87 square of the largest value
-//   float-invalid        x87 division of 0 by 0
-//   float-stack          nine x87 loads
+//   float-divzero        division of 1 by 0 in the floating-point unit
+//   float-overflow       square of the largest value
+//   float-invalid        division of 0 by 0
+//   float-stack          nine x87 loads (only where there is an x87)
 //   breakpoint           a breakpoint trap
 //   int-overflow         the overflow check of 2147483647 + 1
 //   range-check KIND VALUE  the range check 1 <= VALUE <= 10 in a procedure
 //                        whose marker has range-check kind KIND (0 to 7)
 //
-// and the runtime-detected errors of probe_fault_runtime.cpp.
+// The division and the floating-point faults are the processor's: each
+// architecture's probe_fault_<family>.cpp does them as its compiled code
+// would.  And the runtime-detected errors of probe_fault_runtime.cpp.
 //
 // --debugger-break sets DebuggerBreak, as an attached debugger may: an
 // exception that no handler takes is then continued without a report.
@@ -30,6 +32,7 @@
 #include "exceptions/runtime_flags.h"
 #include "lifecycle/floating_point.h"
 #include "lifecycle/frames.h"
+#include "platform/machine.h"
 #include "platform/os_services.h"
 #include "probe_commands.h"
 #include "probe_faults.h"
@@ -44,10 +47,7 @@ constexpr int32_t kDividend = 1234;
 constexpr int32_t kRangeLower = 1;
 constexpr int32_t kRangeUpper = 10;
 
-volatile int32_t zeroDivisor = 0;
 volatile bool recurse = true;
-const float kFloatZero = 0.0f;
-const long double kLargest = 1.18973149535723176502e+4932L;
 
 void PutError(const char* text) {
   uint32_t written;
@@ -96,16 +96,6 @@ RT_PROCEDURE void WriteAt(uintptr_t address) {
   RT_LEAVE(frame);
 }
 
-// The division as compiled code does it (a division by zero is no C++
-// operation).
-RT_PROCEDURE int32_t Divide(int32_t dividend) {
-  RT_ENTER(frame, rt::kStandardMarker);
-  int32_t quotient = dividend, remainder;
-  asm volatile("cltd\n\tidivl %2" : "+a"(quotient), "=&d"(remainder) : "r"(zeroDivisor) : "cc");
-  RT_LEAVE(frame);
-  return quotient;
-}
-
 RT_PROCEDURE int32_t Recurse(int32_t depth) {
   RT_ENTER(frame, rt::kStandardMarker);
   volatile char locals[64];
@@ -115,42 +105,9 @@ RT_PROCEDURE int32_t Recurse(int32_t depth) {
   return result;
 }
 
-// The x87 faults are reported at the fwait that follows the faulting
-// instruction; the registers are freed afterwards, since a continued fault
-// leaves them empty.
-RT_PROCEDURE void FloatDivideByZero() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("fld1\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero) : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void FloatOverflow() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("fldt %0\n\tfmul %%st(0), %%st\n\tfwait\n\tffree %%st(0)" : : "m"(kLargest) : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void FloatInvalid() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("fldz\n\tfdivs %0\n\tfwait\n\tffree %%st(0)" : : "m"(kFloatZero) : "memory");
-  RT_LEAVE(frame);
-}
-
-RT_PROCEDURE void FloatStack() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile(
-      "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfwait\n\t"
-      "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
-      "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)"
-      :
-      :
-      : "memory");
-  RT_LEAVE(frame);
-}
-
 RT_PROCEDURE void Breakpoint() {
   RT_ENTER(frame, rt::kStandardMarker);
-  asm volatile("int3" : : : "memory");
+  rt::MachineBreakpoint(nullptr);
   RT_LEAVE(frame);
 }
 
@@ -176,7 +133,7 @@ const Fault kFaults[] = {
     {"wild-read", 0, [](char**) { ReadAt(kWildAddress); }},
     {"divzero", 0,
      [](char**) {
-       int32_t quotient = Divide(kDividend);
+       int32_t quotient = DivideByZero(kDividend);
        PutError("quotient ");
        PutErrorNumber(quotient);
        PutError("\r\n");
@@ -185,7 +142,6 @@ const Fault kFaults[] = {
     {"float-divzero", 0, [](char**) { FloatDivideByZero(); }},
     {"float-overflow", 0, [](char**) { FloatOverflow(); }},
     {"float-invalid", 0, [](char**) { FloatInvalid(); }},
-    {"float-stack", 0, [](char**) { FloatStack(); }},
     {"breakpoint", 0, [](char**) { Breakpoint(); }},
     {"int-overflow", 0, [](char**) { AddChecked(largest, 1); }},
     {"range-check", 2,
@@ -205,6 +161,8 @@ constexpr const char* kUsage =
 const Fault* FindFault(const char* name) {
   for (const Fault& fault : kFaults)
     if (Equal(name, fault.name)) return &fault;
+  for (size_t i = 0; i < kMachineOnlyFaultCount; ++i)
+    if (Equal(name, kMachineOnlyFaults[i].name)) return &kMachineOnlyFaults[i];
   for (size_t i = 0; i < kRuntimeFaultCount; ++i)
     if (Equal(name, kRuntimeFaults[i].name)) return &kRuntimeFaults[i];
   return nullptr;

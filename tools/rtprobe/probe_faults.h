@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace probe {
 
@@ -12,6 +13,17 @@ struct Fault {
   int arguments;
   void (*run)(char** arguments);
 };
+
+// The processor's faults, done as each architecture's compiled code does
+// them (probe_fault_<family>.cpp), in compiled procedures: the integer
+// division by zero, which returns the quotient, the floating-point faults
+// that every architecture reports, and the faults that only some have.
+int32_t DivideByZero(int32_t dividend);
+void FloatDivideByZero();
+void FloatOverflow();
+void FloatInvalid();
+extern const Fault* const kMachineOnlyFaults;
+extern const size_t kMachineOnlyFaultCount;
 
 // The errors that the runtime's own checks detect.
 extern const Fault kRuntimeFaults[];

@@ -159,6 +159,8 @@ MachineFault ReadMachineFault(int signal, const siginfo_t& info, const ucontext_
 
 uint32_t FloatingFaultNumber(const ContextRecord&) { return 0; }
 
+void StepOverBreakpoint(ucontext_t* uc) { uc->uc_mcontext.pc += kInstructionBytes; }
+
 uintptr_t DebuggerTrapArgument(const ucontext_t& uc) { return static_cast<uintptr_t>(uc.uc_mcontext.regs[0]); }
 
 bool CompleteResumeReturn(int signal, const siginfo_t&, ucontext_t* uc) {

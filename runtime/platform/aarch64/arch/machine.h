@@ -28,6 +28,9 @@ inline constexpr uintptr_t kEntryStackOffset = 16;
   return sp;
 }
 
+// A brk trap leaves the pc at the instruction (signal_context.h).
+#define RT_BREAKPOINT_STOPS_AT_TRAP 1
+
 // The immediate of the runtime's debugger trap.
 inline constexpr uint32_t kDebuggerTrapImmediate = 0xF000;
 
