@@ -157,7 +157,9 @@ TEST_P(FaultRecord, ReachesTheHandlerWithItsRecord) {
 std::vector<FaultCase> MachineFaults() {
   std::vector<FaultCase> faults;
   for (const FaultCase& c : kFaults)
-    if (test::kMachineHasFloatingStack || c.trigger != FloatStack) faults.push_back(c);
+    if ((test::kMachineHasFloatingStack || c.trigger != FloatStack) &&
+        (test::kMachineHasNonCanonical || std::string(c.name) != "NonCanonical"))
+      faults.push_back(c);
   return faults;
 }
 

@@ -173,7 +173,9 @@ TEST(StackOverflow, AHandlerDiscardsOnlyTheProgramsStack) {
   // line already.
   EXPECT_GE(discarded.lowest, seen.line);
   EXPECT_LT(discarded.lowest, seen.line + 2 * kPage);
-  EXPECT_LT(discarded.lowest + discarded.length, protectedFrame);
+  // The range ends below the handler's frame record, or at it where the
+  // frame's top is bounded by its caller's record (the range is half-open).
+  EXPECT_LE(discarded.lowest + discarded.length, protectedFrame);
   EXPECT_GT(discarded.lowest + discarded.length, protectedFrame - 1024);
 }
 
@@ -215,6 +217,7 @@ RT_PROCEDURE void NearTheLineBody() {
 }
 
 TEST(StackOverflow, AFaultJustAboveTheLineIsSignalledOnTheRuntimeStack) {
+  if (!test::kMachineDivisionTraps) GTEST_SKIP() << "the division raises as a runtime check does, without a fault";
   ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{NearTheLineBody}, "prog\0"), 0);
   EXPECT_TRUE(seen.wentOn);
   EXPECT_EQ(continuedQuotient, 4321);

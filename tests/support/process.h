@@ -32,8 +32,9 @@ struct ProcessResult {
 std::string BinPath(const std::string& name);
 
 // The command that runs `argv` on the target: the emulator's (the build's
-// KZRT_TEST_EMULATOR) in front of it in a cross build, `argv` itself
-// otherwise.  Every program a test starts goes through it.
+// KZRT_TEST_EMULATOR) in front of it in a cross build when argv[0] is a
+// program for the target, `argv` itself otherwise (a native build, a tool
+// of the host).  Every program a test starts goes through it.
 std::vector<std::string> Emulated(const std::vector<std::string>& argv);
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -157,6 +157,7 @@ TEST_P(SignalAccess, TakesTheSyndromeOverTheInstruction) {
     }
     std::memcpy(esrAt + 8, &c.syndrome, 8);
     PutRecord(esrAt, 0x45535201, 16);  // ESR
+    if (!c.throughExtra) at = esrAt;
   }
   PutRecord(at, 0, 0);
   siginfo_t info{};

@@ -12,14 +12,17 @@
 
 namespace test {
 
+inline constexpr bool kMachineDivisionTraps = false;
 inline constexpr bool kMachineHasFloatingStack = false;
 inline constexpr bool kMachineHasSingleStep = false;
 inline constexpr bool kMachineHasUnmaskedSimd = false;
 
-// Beyond the 48-bit address space (the top byte, which loads ignore, is 0):
-// a translation fault at that address.
-inline constexpr uintptr_t kNonCanonicalAddress = uintptr_t{0x0080'0000'0000'0008};
-inline constexpr int32_t kNonCanonicalInformation = 8;
+// No address is outside the architecture's reach the way a non-canonical
+// one is on x86: an address beyond the 48-bit space is one more unmapped
+// address (and qemu reports it as 0).  The row is left out.
+inline constexpr bool kMachineHasNonCanonical = false;
+inline constexpr uintptr_t kNonCanonicalAddress = 0;
+inline constexpr int32_t kNonCanonicalInformation = 0;
 
 [[gnu::always_inline]] inline void MachineRead(uintptr_t address) {
   uint32_t value;

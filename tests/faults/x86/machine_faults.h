@@ -15,11 +15,13 @@
 namespace test {
 
 // What the processor has.
+inline constexpr bool kMachineDivisionTraps = true;
 inline constexpr bool kMachineHasFloatingStack = true;
 inline constexpr bool kMachineHasSingleStep = true;
 inline constexpr bool kMachineHasUnmaskedSimd = true;
 
 // A non-canonical address: a protection fault, which tells no address.
+inline constexpr bool kMachineHasNonCanonical = true;
 inline constexpr uintptr_t kNonCanonicalAddress = uintptr_t{0x8000'0000'0000'0008};
 inline constexpr int32_t kNonCanonicalInformation = 0;
 
