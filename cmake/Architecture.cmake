@@ -24,4 +24,12 @@ endif()
 # A cross build runs its programs through CMAKE_CROSSCOMPILING_EMULATOR; the
 # tests get the same list to spawn programs with (tests/support/process.h).
 set(KZRT_TEST_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+# Tests start programs with execve, which searches no PATH: the emulator by
+# its full name.
+if(KZRT_TEST_EMULATOR)
+  list(GET KZRT_TEST_EMULATOR 0 emulator_name)
+  find_program(KZRT_EMULATOR_PROGRAM ${emulator_name} REQUIRED)
+  list(REMOVE_AT KZRT_TEST_EMULATOR 0)
+  list(PREPEND KZRT_TEST_EMULATOR ${KZRT_EMULATOR_PROGRAM})
+endif()
 message(STATUS "kzrt: architecture ${KZRT_ARCH}")

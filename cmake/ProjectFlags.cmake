@@ -13,7 +13,13 @@
 #   -Wl,-z,now: symbols are bound at load time; lazy binding would save the
 #     register state on whatever stack the first call runs on, the program's
 #     small one included.
+#   On aarch64 also --param=stack-clash-protection-guard-size=12: GCC there
+#     assumes a 64 KB guard and leaves frames below that size unprobed; the
+#     guard is one 4 KB page.
 set(KZRT_CODE_OPTIONS -fno-omit-frame-pointer -fstack-clash-protection)
+if(KZRT_ARCH STREQUAL "aarch64")
+  list(APPEND KZRT_CODE_OPTIONS --param=stack-clash-protection-guard-size=12)
+endif()
 set(KZRT_LINK_OPTIONS -Wl,-z,now)
 
 set(KZRT_SANITIZE "" CACHE STRING "Sanitizers to build with, for example address,undefined")

@@ -3,6 +3,8 @@
 # whether that is byte for byte its expected output (samples/NAME/expected-output.txt).
 # Lines end in CR LF.  Exit status 1 when any sample differs.
 #   run_samples.sh BIN_DIR SOURCE_DIR
+# In a cross build KZRT_EMULATOR holds the emulator's command, which runs each
+# program.
 set -u
 bin=$1
 samples=$2/samples
@@ -17,7 +19,7 @@ for run in "${runs[@]}"; do
   expected=$samples/${run#*:}/expected-output.txt
   echo
   echo "== $program"
-  "$bin/$program" > "$output"
+  ${KZRT_EMULATOR:-} "$bin/$program" > "$output"
   code=$?
   cat "$output"
   if [ "$code" -eq 0 ] && cmp -s "$output" "$expected"; then

@@ -341,7 +341,11 @@ typedef struct kz_exception_record {
 
 /* Callee-saved registers, stack pointer and resume address. */
 typedef struct kz_jump_buffer {
+#if defined(__aarch64__)
+  uint64_t words[21]; /* x19-x28, x29, sp, x30, d8-d15 */
+#else
   uint64_t words[8];
+#endif
 } kz_jump_buffer;
 
 /* What the handler search hands to a dispatch code. */
@@ -410,6 +414,28 @@ void kz_check_assertion(KZ_BOOL condition);
 void kz_raise_integer_overflow(void);
 /* Raises the frame's range-check exception unless lower <= value <= upper. */
 void kz_check_range(int32_t value, int32_t lower, int32_t upper);
+
+/* For processors whose floating-point unit does not trap: called after real arithmetic, where the x87
+   would report a fault, it raises the pending unmasked exception (invalid operation, division by zero,
+   overflow) at the caller and clears the flags.  Where the unit traps it does nothing. */
+void kz_check_floating_point(void);
+
+/* The checked divisions, for processors whose division does not trap: the quotient (rounded toward
+   zero) and the remainder, returned in two registers.  A divisor of 0, or the least value divided by
+   -1, raises ExcepIllegalValue (ExcepDivZero) at the caller; continued, the result is the dividend
+   and remainder 0.  The 32-bit forms give 32-bit values, extended. */
+typedef struct kz_division {
+  int64_t quotient;
+  int64_t remainder;
+} kz_division;
+typedef struct kz_unsigned_division {
+  uint64_t quotient;
+  uint64_t remainder;
+} kz_unsigned_division;
+kz_division kz_divide_int32(int32_t dividend, int32_t divisor);
+kz_division kz_divide_int64(int64_t dividend, int64_t divisor);
+kz_unsigned_division kz_divide_uint32(uint32_t dividend, uint32_t divisor);
+kz_unsigned_division kz_divide_uint64(uint64_t dividend, uint64_t divisor);
 /* Raises ExcepCASE with the selector, reported at `address`. */
 void kz_raise_case_error(int32_t selector, kz_code_address address);
 

@@ -70,6 +70,19 @@ void kz_raise_user_exception(const uint8_t* message, int32_t information) {
 }
 void kz_raise_integer_overflow() { rt::RaiseIntegerOverflow(); }
 void kz_check_range(int32_t value, int32_t lower, int32_t upper) { rt::CheckRange(value, lower, upper); }
+void kz_check_floating_point() { rt::CheckFloatingPoint(); }
+kz_division kz_divide_int32(int32_t dividend, int32_t divisor) {
+  return rt::CheckedDivide<kz_division>(dividend, divisor);
+}
+kz_division kz_divide_int64(int64_t dividend, int64_t divisor) {
+  return rt::CheckedDivide<kz_division>(dividend, divisor);
+}
+kz_unsigned_division kz_divide_uint32(uint32_t dividend, uint32_t divisor) {
+  return rt::CheckedDivide<kz_unsigned_division>(dividend, divisor);
+}
+kz_unsigned_division kz_divide_uint64(uint64_t dividend, uint64_t divisor) {
+  return rt::CheckedDivide<kz_unsigned_division>(dividend, divisor);
+}
 void kz_raise_case_error(int32_t selector, kz_code_address address) { rt::RaiseCaseError(selector, address); }
 void kz_check_string_index(int32_t index, int32_t bound) { rt::CheckStringIndex(index, bound); }
 

@@ -12,15 +12,16 @@ namespace rt {
 namespace {
 
 // A list is valid when it ends within kMaxHandlerLinks records and every
-// record lies inside the frame's part of the stack: at or below the frame and
-// at or above the signalling routine.
+// record lies inside the frame's part of the stack: below the frame's top
+// (its locals lie above its frame record on some processors) and at or above
+// the signalling routine.
 bool HandlerListIsValid(const ProcedureFrame* frame, const void* signallingLevel) {
-  auto upper = reinterpret_cast<uintptr_t>(frame->machineFrame);
+  auto upper = reinterpret_cast<uintptr_t>(CallerStackLevel(frame->machineFrame));
   auto lower = reinterpret_cast<uintptr_t>(StackLevelSeenFrom(signallingLevel, frame->machineFrame));
   const HandlerRecord* handler = frame->handlerList;
   for (int links = 0; handler != kEmptyHandlerList; ++links) {
     auto at = reinterpret_cast<uintptr_t>(handler);
-    if (links == kMaxHandlerLinks || at > upper || at < lower) return false;
+    if (links == kMaxHandlerLinks || at >= upper || at < lower) return false;
     handler = handler->next;
   }
   return true;

@@ -12,7 +12,7 @@ namespace rt {
   RT_ENTER_RUNTIME(own, reportAt != nullptr ? reportAt : __builtin_return_address(0));
   uint32_t touches = (size - kPageSize + kPageSize - 1) / kPageSize;
   if (touches == 0) touches = 1;
-  volatile char* at = CallerStackLevel(__builtin_frame_address(0));
+  volatile char* at = static_cast<char*>(__builtin_dwarf_cfa());
   for (uint32_t i = 0; i < touches; ++i) {
     at -= kPageSize;
     *at = 0;
@@ -32,18 +32,18 @@ void* TouchStackPages(void* lowest, uint32_t size) {
 }
 
 [[gnu::no_sanitize_address]] void ZeroStackArea(void* end) {
-  auto* word = reinterpret_cast<volatile uint32_t*>(CallerStackLevel(__builtin_frame_address(0)));
+  auto* word = reinterpret_cast<volatile uint32_t*>(static_cast<char*>(__builtin_dwarf_cfa()));
   auto* stop = static_cast<uint32_t*>(end);
   while (word < stop) *word++ = 0;
 }
 
 uint32_t StackUsed() {
-  char* sp = CallerStackLevel(__builtin_frame_address(0));
+  char* sp = static_cast<char*>(__builtin_dwarf_cfa());
   return static_cast<uint32_t>(CurrentThreadInfo().stackUpper - sp) & ~3u;
 }
 
 uint32_t StackAvailable() {
-  char* sp = CallerStackLevel(__builtin_frame_address(0));
+  char* sp = static_cast<char*>(__builtin_dwarf_cfa());
   intptr_t available = sp - CurrentThreadInfo().stackLower - kPageSize;
   return available > 0 ? static_cast<uint32_t>(available) & ~3u : 0;
 }

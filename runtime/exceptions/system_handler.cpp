@@ -84,24 +84,9 @@ Outcome TranslateFault(const ExceptionReportRecord* report, ContextRecord* conte
 }
 
 bool TranslateFloatingFault(const ExceptionReportRecord* report, ContextRecord* context, Translation* t) {
-  switch (report->number) {
-    case XCPT_FLOAT_DIVIDE_BY_ZERO:
-      *t = {ExcepIllegalValue, QualifierWord(ExcepDivZero, 1), 0, nullptr};
-      break;
-    case XCPT_FLOAT_OVERFLOW:
-      *t = {ExcepFloatingOverflow, QualifierWord(ExcepNoQualifier, 1), 0, nullptr};
-      break;
-    case XCPT_FLOAT_UNDERFLOW:
-      *t = {ExcepFloatingUnderflow, QualifierWord(ExcepNoQualifier, 1), 0, nullptr};
-      break;
-    case XCPT_FLOAT_INVALID_OPERATION:
-      *t = {ExcepOSFailure, QualifierWord(ExcepFloatingInvalidOp, 1), 0, nullptr};
-      break;
-    case XCPT_FLOAT_STACK_CHECK:
-      *t = {ExcepStackOverflow, QualifierWord(ExcepFloatingInvalidOp, 1), 0, nullptr};
-      break;
-    default: return false;
-  }
+  FloatingFaultReport floating;
+  if (!ReportOfFloatingFault(report->number, &floating)) return false;
+  *t = {floating.code, floating.qualifierWord, 0, nullptr};
   // The unit starts afresh: no exception pending, every register empty.
   ClearFloatingPointState(context);
   return true;

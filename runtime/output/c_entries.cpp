@@ -1,6 +1,7 @@
 // The C entry points of write statements and formatting (kzrt/kzrt.h).
 #include <cstddef>
 
+#include "exceptions/arithmetic_checks.h"
 #include "kzrt/kzrt.h"
 #include "output/c_file.h"
 #include "output/integer_output.h"
@@ -26,10 +27,14 @@ void kz_write_string(kz_file* file, int32_t length, int32_t width, const void* c
 void kz_write_integer(kz_file* file, int32_t width, int32_t value) {
   rt::WriteInteger(rt::FileOf(file), width, value);
 }
+// A real operation: an exception left pending by the compiled code's
+// arithmetic is raised first, where the unit does not trap.
 void kz_write_real_float(kz_file* file, int32_t width, double value) {
+  rt::CheckFloatingPoint();
   rt::WriteRealFloat(rt::FileOf(file), width, value);
 }
 void kz_write_real_fixed(kz_file* file, int32_t fractionDigits, int32_t width, double value) {
+  rt::CheckFloatingPoint();
   rt::WriteRealFixed(rt::FileOf(file), fractionDigits, width, value);
 }
 bool kz_real_output_module_hook() { return rt::kzfil19::ModuleInitHook(); }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "arch/resume_layout.h"
+#include "platform/machine.h"
 #include "platform/os_exceptions.h"
 
 namespace rt {
@@ -48,5 +50,24 @@ uint32_t FloatingFaultNumber(const ContextRecord& context);
 // The argument of the runtime's debugger trap (MachineBreakpoint), read in a
 // SIGTRAP handler from the trap's signal context.
 uintptr_t DebuggerTrapArgument(const ucontext_t& uc);
+
+// Moves the signal context of a breakpoint trap past the trap instruction,
+// where the processor leaves the pc at it (arch/machine.h defines
+// RT_BREAKPOINT_STOPS_AT_TRAP); elsewhere the pc is past it already.
+#ifdef RT_BREAKPOINT_STOPS_AT_TRAP
+void StepOverBreakpoint(ucontext_t* uc);
+#else
+inline void StepOverBreakpoint(ucontext_t*) {}
+#endif
+
+// Where no branch can return from the resume code with every register
+// restored (arch/resume_layout.h defines RT_RESUME_RETURN_TRAP), the resume
+// code returns through a trap: true when the signal is that trap, the signal
+// context now holding the resumed state.
+#ifdef RT_RESUME_RETURN_TRAP
+bool CompleteResumeReturn(int signal, const siginfo_t& info, ucontext_t* uc);
+#else
+inline bool CompleteResumeReturn(int, const siginfo_t&, ucontext_t*) { return false; }
+#endif
 
 }  // namespace rt

@@ -48,8 +48,17 @@ inline void SetStackBounds(void* lower, void* upper) {
 
 // The stack pointer of the caller of the routine whose machine frame is
 // `machineFrame`, as it was at the call: the frame's canonical frame address.
+// Where no fixed step leads there (kFrameAddressToTop 0: the frame record
+// lies below the locals), the caller's frame record bounds it: it lies at or
+// above that address, and nothing of the frame lies above it.
 [[gnu::always_inline]] inline char* CallerStackLevel(const void* machineFrame) {
-  return const_cast<char*>(static_cast<const char*>(machineFrame)) + kFrameAddressToTop;
+  auto* frame = const_cast<char*>(static_cast<const char*>(machineFrame));
+  if constexpr (kFrameAddressToTop != 0) {
+    return frame + kFrameAddressToTop;
+  } else {
+    char* callerRecord = *reinterpret_cast<char* const*>(frame);
+    return callerRecord > frame ? callerRecord : frame + 2 * sizeof(void*);
+  }
 }
 
 }  // namespace rt

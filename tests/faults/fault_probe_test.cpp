@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "machine_faults.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
@@ -43,9 +44,19 @@ TEST_P(Reported, EndsTheProgramAfterTheReport) {
   EXPECT_EQ(r.error.find("after"), std::string::npos) << r.error;
 }
 
+// The rows of faults that the processor has.
+template <class Case>
+std::vector<Case> OnThisMachine(std::vector<Case> cases) {
+  std::erase_if(cases, [](const Case& c) {
+    bool floatingStack = c.arguments.back() == "float-stack";
+    return floatingStack && !test::kMachineHasFloatingStack;
+  });
+  return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, Reported,
-    testing::Values(ReportedCase{{"nil-read"}, "AccessViolation", "NilAccess"},
+    testing::ValuesIn(OnThisMachine<ReportedCase>({ReportedCase{{"nil-read"}, "AccessViolation", "NilAccess"},
                     ReportedCase{{"nil-write"}, "AccessViolation", "NilAccess"},
                     ReportedCase{{"wild-read"}, "AccessViolation", nullptr},
                     ReportedCase{{"divzero"}, "IllegalValue", "DivZero"},
@@ -57,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportedCase{{"int-overflow"}, "IntegerOverflow", nullptr},
                     ReportedCase{{"range-check", "4", "11"}, "ArrayIndex", nullptr},
                     ReportedCase{{"range-check", "0", "0"}, "OrdinalValue", "AssignStatement"},
-                    ReportedCase{{"range-check", "1", "99"}, "ActualDiscriminant", nullptr}));
+                    ReportedCase{{"range-check", "1", "99"}, "ActualDiscriminant", nullptr}})));
 
 struct ContinuedCase {
   std::vector<std::string> arguments;
@@ -76,7 +87,7 @@ TEST_P(Continued, GoesOnAfterTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Continued,
-    testing::Values(ContinuedCase{{"breakpoint"}, "before\r\nafter\r\n"},
+    testing::ValuesIn(OnThisMachine<ContinuedCase>({ContinuedCase{{"breakpoint"}, "before\r\nafter\r\n"},
                     ContinuedCase{{"range-check", "4", "10"}, "before\r\nafter\r\n"},
                     ContinuedCase{{"--debugger-break", "divzero"}, "before\r\nquotient 1234\r\nafter\r\n"},
                     ContinuedCase{{"--debugger-break", "float-divzero"}, "before\r\nafter\r\n"},
@@ -84,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ContinuedCase{{"--debugger-break", "float-invalid"}, "before\r\nafter\r\n"},
                     ContinuedCase{{"--debugger-break", "float-stack"}, "before\r\nafter\r\n"},
                     ContinuedCase{{"--debugger-break", "int-overflow"}, "before\r\nafter\r\n"},
-                    ContinuedCase{{"--debugger-break", "range-check", "5", "0"}, "before\r\nafter\r\n"}));
+                    ContinuedCase{{"--debugger-break", "range-check", "5", "0"}, "before\r\nafter\r\n"}})));
 
 TEST(FaultProbe, AContinuedStackOverflowEndsAtTheStopPageWithAReport) {
   // Continued at the prompt, the recursion goes on into the line, the last
@@ -112,9 +123,13 @@ TEST_P(Unlisted, EndsTheProcessWithTheSignalsDefaultAction) {
   EXPECT_EQ(r.signal, GetParam().signal) << r.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, Unlisted,
-                         testing::Values(UnlistedCase{"single-step", SIGTRAP},
-                                         UnlistedCase{"simd-divzero", SIGFPE},
-                                         UnlistedCase{"sent-segv", SIGSEGV}));
+std::vector<UnlistedCase> UnlistedOnThisMachine() {
+  std::vector<UnlistedCase> cases{{"sent-segv", SIGSEGV}};
+  if (test::kMachineHasSingleStep) cases.push_back({"single-step", SIGTRAP});
+  if (test::kMachineHasUnmaskedSimd) cases.push_back({"simd-divzero", SIGFPE});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Unlisted, testing::ValuesIn(UnlistedOnThisMachine()));
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "exceptions/exception_codes.h"
 #include "exceptions/unwind_hook.h"
 #include "fault_support.h"
-#include "machine_cases.h"
+#include "machine_faults.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/runtime_stack.h"
@@ -173,7 +173,9 @@ TEST(StackOverflow, AHandlerDiscardsOnlyTheProgramsStack) {
   // line already.
   EXPECT_GE(discarded.lowest, seen.line);
   EXPECT_LT(discarded.lowest, seen.line + 2 * kPage);
-  EXPECT_LT(discarded.lowest + discarded.length, protectedFrame);
+  // The range ends below the handler's frame record, or at it where the
+  // frame's top is bounded by its caller's record (the range is half-open).
+  EXPECT_LE(discarded.lowest + discarded.length, protectedFrame);
   EXPECT_GT(discarded.lowest + discarded.length, protectedFrame - 1024);
 }
 
@@ -186,7 +188,7 @@ void NoteStackAndDecline(rt::DispatchContext*) { dispatchStack = rt::CurrentStac
 
 RT_PROCEDURE int32_t DivideByZero(int32_t dividend) {
   RT_ENTER(frame, rt::kStandardMarker);
-  int32_t quotient = test::DivideByZero(dividend);
+  int32_t quotient = test::MachineDivide(dividend, 0);
   RT_LEAVE(frame);
   return quotient;
 }
@@ -215,6 +217,7 @@ RT_PROCEDURE void NearTheLineBody() {
 }
 
 TEST(StackOverflow, AFaultJustAboveTheLineIsSignalledOnTheRuntimeStack) {
+  if (!test::kMachineDivisionTraps) GTEST_SKIP() << "the division raises as a runtime check does, without a fault";
   ASSERT_EQ(rt::ProgramEntry(rt::ProgramImage{NearTheLineBody}, "prog\0"), 0);
   EXPECT_TRUE(seen.wentOn);
   EXPECT_EQ(continuedQuotient, 4321);

@@ -109,6 +109,8 @@ TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
                               SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  // The emulator of a cross build keeps the last real-time signal for itself.
+  if (!test::Emulated({}).empty()) signals.pop_back();
   for (int signal : signals) {
     test::TerminalOptions options;
     options.waitFor = kPrompt;

@@ -60,7 +60,8 @@ TEST(ReadProbe, WrongArgumentsGiveTheUsage) {
 // A failed read is reported on standard error; the probe stops.
 TEST(ReadProbe, AFailedReadIsReported) {
   // The probe's standard input is the write end of a pipe: reading it fails.
-  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" read 0<&1 1>/dev/null", test::BinPath("rtprobe")};
+  std::vector<std::string> argv = test::Emulated({test::BinPath("rtprobe"), "read"});
+  argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<&1 1>/dev/null"});
   test::ProcessResult r = test::RunProcess(argv);
   EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);
   EXPECT_NE(r.error.find("ExcepKind: System - OSFailure"), std::string::npos) << r.error;

@@ -6,6 +6,7 @@
 #include "lifecycle/floating_point.h"
 #include "lifecycle/frames.h"
 #include "platform/failure_seam.h"
+#include "platform/machine.h"
 #include "platform/memory_map.h"
 #include "platform/thread_info.h"
 #include "lifecycle/startup/argument_table.h"

@@ -208,6 +208,7 @@ class FailureSweep : public testing::TestWithParam<std::tuple<size_t, Setting>> 
         options.standardOutput = test::Output::File;
         options.standardError = test::Output::File;
         options.environment.push_back("KZRT_TEST_INPUT=" + input_);
+        argv = test::Emulated(argv);
         argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$KZRT_TEST_INPUT\""});
       }
       test::ProcessResult r = test::RunProcess(argv, options);

@@ -4,6 +4,7 @@
 
 #include "lifecycle/floating_point.h"
 #include "output/real_module.h"
+#include "platform/machine.h"
 #include "lifecycle/startup/modules.h"
 #include "support/process.h"
 #include "platform/machine.h"

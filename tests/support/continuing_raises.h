@@ -48,6 +48,7 @@ class ContinuingRaises {
  private:
   static void OnTrap(int, siginfo_t*, void* raw) {
     auto* context = static_cast<ucontext_t*>(raw);
+    rt::StepOverBreakpoint(context);  // execution goes on after the trap
     auto* record = reinterpret_cast<const rt::ExceptionRecord*>(rt::DebuggerTrapArgument(*context));
     Trapped& t = LastTrapped();
     ++t.count;

@@ -30,4 +30,8 @@ namespace rt {
   return word;
 }
 
+// The x87 unit reports its unmasked exceptions itself, as faults: none is
+// ever left pending in its flags for the runtime to find.
+inline uint32_t TakePendingFloatingFault() { return 0; }
+
 }  // namespace rt
