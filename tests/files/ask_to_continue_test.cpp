@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -109,8 +111,14 @@ TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
                               SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
-  // The emulator of a cross build keeps the last real-time signal for itself.
-  if (!test::Emulated({}).empty()) signals.pop_back();
+  // The emulator of a cross build keeps the last real-time signal for itself,
+  // and a SIGILL sent to its program ends it at times (about 1 run in 10 here)
+  // with SIGSEGV before the program's handler runs; the native targets
+  // cover SIGILL.
+  if (!test::Emulated({}).empty()) {
+    signals.pop_back();
+    signals.erase(std::find(signals.begin(), signals.end(), SIGILL));
+  }
   for (int signal : signals) {
     test::TerminalOptions options;
     options.waitFor = kPrompt;
