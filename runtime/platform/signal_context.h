@@ -40,7 +40,8 @@ struct MachineFault {
 // Reads the trap of a fault signal.  The context's instruction address is
 // made the one the exception reports: the trap instruction itself for the
 // overflow and bound traps, whatever the processor saved.
-MachineFault ReadMachineFault(int signal, const siginfo_t& info, const ucontext_t& uc, ContextRecord* context);
+MachineFault ReadMachineFault(int signal, const siginfo_t& info, const ucontext_t& uc,
+                              ContextRecord* context);
 
 // The exception number of a floating-point fault from the state the context
 // holds (the pending unmasked exceptions), or 0 when it tells nothing.

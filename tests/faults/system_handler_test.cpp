@@ -12,6 +12,7 @@
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
+#include "machine_cases.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/runtime_stack.h"
@@ -19,40 +20,48 @@
 
 namespace {
 
-constexpr uint64_t kDisplacedRax = 0x5151'6262'7373'8484;
-
 // A fault as the layer reports it; the stack that the context designates is a
 // buffer, not the thread's stack.
 struct Fault {
   rt::ExceptionReportRecord report{};
   rt::ContextRecord context{};
   std::vector<uint64_t> stack = std::vector<uint64_t>(1024, 0);
-  uint64_t rip = 0, rsp = 0;
+  uintptr_t instruction = 0, sp = 0;
 
-  explicit Fault(uint32_t number, const void* instruction = nullptr) {
+  explicit Fault(uint32_t number, const void* at = nullptr) {
     report.number = number;
     context.flags = rt::CONTEXT_CONTROL | rt::CONTEXT_INTEGER | rt::CONTEXT_FLOATING_POINT;
-    context.rax = kDisplacedRax;
-    context.rsp = rsp = reinterpret_cast<uint64_t>(stack.data() + 900);
-    context.rip = rip = reinterpret_cast<uint64_t>(instruction != nullptr ? instruction : &stack);
+    rt::SetContextHandOver(&context, test::kDisplacedValue);
+    SetStack(reinterpret_cast<uintptr_t>(stack.data() + 900));
+    instruction = reinterpret_cast<uintptr_t>(at != nullptr ? at : &stack);
+    rt::SetContextInstruction(&context, instruction);
   }
+  void SetStack(uintptr_t at) {
+    sp = at;
+    rt::SetContextStack(&context, at);
+  }
+  uintptr_t Instruction() const { return rt::ContextInstruction(context); }
+  uintptr_t Stack() const { return rt::ContextStack(context); }
   int32_t Handle() { return rt::SystemExceptionHandler(&report, nullptr, &context, nullptr); }
-  rt::ExceptionRecord* Record() const { return reinterpret_cast<rt::ExceptionRecord*>(context.rax); }
+  rt::ExceptionRecord* Record() const {
+    return reinterpret_cast<rt::ExceptionRecord*>(rt::ContextHandOver(context));
+  }
 };
 
 // What every continued row leaves for the resume code.
-void ExpectHandedOver(const Fault& f, uint64_t address, void* line = nullptr) {
-  EXPECT_EQ(f.context.rip, reinterpret_cast<uint64_t>(&rt::ResumeAfterSystemException));
+void ExpectHandedOver(const Fault& f, uintptr_t address, void* line = nullptr) {
+  EXPECT_EQ(f.Instruction(), reinterpret_cast<uintptr_t>(&rt::ResumeAfterSystemException));
   ASSERT_EQ(f.Record(), &rt::CurrentThreadBlock()->records[0]);
-  EXPECT_EQ(reinterpret_cast<uint64_t>(f.Record()->frame), kDisplacedRax);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(f.Record()->frame), test::kDisplacedValue);
   EXPECT_EQ(f.Record()->address, reinterpret_cast<const void*>(address));
-  EXPECT_EQ(f.context.rsp % 16, 0u);
-  const auto* block = reinterpret_cast<const rt::ResumeHandOver*>(f.context.rsp);
-  EXPECT_EQ(block->interruptedStack, f.rsp);
+  EXPECT_EQ(f.Stack() % 16, 0u);
+  const auto* block = reinterpret_cast<const rt::ResumeHandOver*>(f.Stack());
+  EXPECT_EQ(block->interruptedStack, f.sp);
   EXPECT_EQ(block->lineToRelease, line);
-  // Below the interrupted red zone and the return slot.
+  // Below what the resume code leaves alone under the interrupted stack
+  // pointer.
   if (line == nullptr) {
-    EXPECT_LE(f.context.rsp + 16, f.rsp - 136);
+    EXPECT_LE(f.Stack() + sizeof(rt::ResumeHandOver), f.sp - test::kUntouchedBelowStack);
   }
 }
 
@@ -63,7 +72,7 @@ TEST(SystemHandler, PassesUnwindNotificationsOver) {
     Fault f(rt::XCPT_ACCESS_VIOLATION);
     f.report.handlerFlags = rt::EH_UNWINDING | rt::EH_EXIT_UNWIND;
     EXPECT_EQ(f.Handle(), rt::XCPT_CONTINUE_SEARCH);
-    EXPECT_EQ(f.context.rip, f.rip);
+    EXPECT_EQ(f.Instruction(), f.instruction);
     EXPECT_EQ(rt::SystemExceptionHandler(&f.report, nullptr, nullptr, nullptr), rt::XCPT_CONTINUE_SEARCH);
     EXPECT_EQ(rt::CurrentThreadBlock()->nesting, 0);
   });
@@ -87,7 +96,7 @@ TEST(SystemHandler, NeedsTheControlAndIntegerRegisters) {
       Fault f(rt::XCPT_ACCESS_VIOLATION);
       f.context.flags = flags;
       EXPECT_EQ(f.Handle(), rt::XCPT_CONTINUE_SEARCH) << flags;
-      EXPECT_EQ(f.context.rip, f.rip);
+      EXPECT_EQ(f.Instruction(), f.instruction);
     }
     EXPECT_EQ(rt::CurrentThreadBlock()->nesting, 0);
   });
@@ -108,13 +117,17 @@ TEST(SystemHandler, LeavesUnlistedExceptionsToTheSystem) {
   });
 }
 
+// How far a row's repair moves the instruction address: not at all, over the
+// one-byte overflow trap, or over the division it completes.
+enum class Advance { None, OverTrap, OverDivision };
+
 struct RowCase {
   const char* name;
   uint32_t number;
   uintptr_t kind, address;  // the exception parameters
   uint8_t code, qualifier, severity;
   int32_t information;
-  uint64_t advance;  // of the instruction address
+  Advance advance;  // of the instruction address
 };
 
 class Row : public testing::TestWithParam<RowCase> {};
@@ -122,16 +135,17 @@ class Row : public testing::TestWithParam<RowCase> {};
 TEST_P(Row, BecomesItsRecord) {
   const RowCase& c = GetParam();
   test::WithSystemHandler([&] {
-    const uint8_t division[] = {0x48, 0xF7, 0x74, 0x24, 0x08};  // divq 8(%rsp)
-    Fault f(c.number, division);
+    Fault f(c.number, test::kDivisionInstruction.data());
     f.report.parameterCount = 2;
     f.report.parameters[0] = c.kind;
     f.report.parameters[1] = c.address;
-    f.context.floatingPoint.statusWord = 0x38A5;
-    f.context.floatingPoint.abridgedTag = 0xC0;
-    f.context.rdx = 77;
+    test::SetPendingFloatingPointState(&f.context);
+    test::SetRemainderRegister(&f.context, 77);
     ASSERT_EQ(f.Handle(), rt::XCPT_CONTINUE_EXECUTION);
-    ExpectHandedOver(f, f.rip + c.advance);
+    uintptr_t advance = c.advance == Advance::OverDivision ? test::kDivisionInstruction.size()
+                        : c.advance == Advance::OverTrap   ? 1
+                                                           : 0;
+    ExpectHandedOver(f, f.instruction + advance);
     const rt::ExceptionRecord& r = *f.Record();
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.qualifier, c.qualifier);
@@ -140,10 +154,12 @@ TEST_P(Row, BecomesItsRecord) {
     EXPECT_EQ(r.level, 0);
     EXPECT_EQ(r.text[0], 0);
     bool floating = c.number >= rt::XCPT_FLOAT_DENORMAL_OPERAND && c.number <= rt::XCPT_FLOAT_UNDERFLOW;
-    EXPECT_EQ(f.context.floatingPoint.statusWord, floating ? 0 : 0x38A5);
-    EXPECT_EQ(f.context.floatingPoint.abridgedTag, floating ? 0 : 0xC0);
-    if (c.number == rt::XCPT_INTEGER_DIVIDE_BY_ZERO) {
-      EXPECT_EQ(f.context.rdx, 0u);
+    if (floating)
+      EXPECT_TRUE(test::HoldsResetFloatingPointState(f.context));
+    else
+      EXPECT_TRUE(test::HoldsPendingFloatingPointState(f.context));
+    if (c.advance == Advance::OverDivision) {
+      EXPECT_EQ(test::RemainderRegister(f.context), 0u);
     }
     ResetNesting();
   });
@@ -153,24 +169,39 @@ using rt::XCPT_READ_ACCESS;
 using rt::XCPT_UNKNOWN_ACCESS;
 using rt::XCPT_WRITE_ACCESS;
 
+// The rows whose fix-up the processor has: a division completed, the
+// overflow trap skipped.
+std::vector<RowCase> RowsOfThisMachine(std::vector<RowCase> rows) {
+  std::erase_if(rows, [](const RowCase& c) {
+    return (c.advance == Advance::OverDivision && !test::kMachineDivisionTraps) ||
+           (c.advance == Advance::OverTrap && !test::kMachineHasTrapInstructions);
+  });
+  return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Row,
-    testing::Values(
-        RowCase{"NilRead", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 8, 61, 0x31, 1, 8, 0},
-        RowCase{"NilWriteLastByte", rt::XCPT_ACCESS_VIOLATION, XCPT_WRITE_ACCESS, 4095, 61, 0x31, 1, 4095, 0},
-        RowCase{"ReadAt4096", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 4096, 61, 0, 1, 4096, 0},
-        RowCase{"UnknownKindBelow4096", rt::XCPT_ACCESS_VIOLATION, XCPT_UNKNOWN_ACCESS, 8, 61, 0, 1, 8, 0},
+    testing::ValuesIn(RowsOfThisMachine({
+        RowCase{"NilRead", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 8, 61, 0x31, 1, 8, Advance::None},
+        RowCase{"NilWriteLastByte", rt::XCPT_ACCESS_VIOLATION, XCPT_WRITE_ACCESS, 4095, 61, 0x31, 1, 4095,
+                Advance::None},
+        RowCase{"ReadAt4096", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 4096, 61, 0, 1, 4096,
+                Advance::None},
+        RowCase{"UnknownKindBelow4096", rt::XCPT_ACCESS_VIOLATION, XCPT_UNKNOWN_ACCESS, 8, 61, 0, 1, 8,
+                Advance::None},
         RowCase{"ExecuteKindBelow4096", rt::XCPT_ACCESS_VIOLATION, rt::XCPT_EXECUTE_ACCESS, 8, 61, 0, 1, 8,
-                0},
-        RowCase{"HighAddressKeepsItsLow32Bits", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 0x7F12'8765'4321,
-                61, 0, 1, static_cast<int32_t>(0x8765'4321), 0},
-        RowCase{"IntegerDivideByZero", rt::XCPT_INTEGER_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 0, 0, 5},
-        RowCase{"IntegerOverflowTrap", rt::XCPT_INTEGER_OVERFLOW, 0, 0, 50, 0, 0, 0, 1},
-        RowCase{"FloatDivideByZero", rt::XCPT_FLOAT_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 1, 0, 0},
-        RowCase{"FloatOverflow", rt::XCPT_FLOAT_OVERFLOW, 0, 0, 51, 0, 1, 0, 0},
-        RowCase{"FloatUnderflow", rt::XCPT_FLOAT_UNDERFLOW, 0, 0, 52, 0, 1, 0, 0},
-        RowCase{"FloatInvalid", rt::XCPT_FLOAT_INVALID_OPERATION, 0, 0, 64, 0x32, 1, 0, 0},
-        RowCase{"FloatStack", rt::XCPT_FLOAT_STACK_CHECK, 0, 0, 62, 0x32, 1, 0, 0}),
+                Advance::None},
+        RowCase{"HighAddressKeepsItsLow32Bits", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS,
+                static_cast<uintptr_t>(uint64_t{0x7F12'8765'4321}), 61, 0, 1,
+                static_cast<int32_t>(0x8765'4321), Advance::None},
+        RowCase{"IntegerDivideByZero", rt::XCPT_INTEGER_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 0, 0,
+                Advance::OverDivision},
+        RowCase{"IntegerOverflowTrap", rt::XCPT_INTEGER_OVERFLOW, 0, 0, 50, 0, 0, 0, Advance::OverTrap},
+        RowCase{"FloatDivideByZero", rt::XCPT_FLOAT_DIVIDE_BY_ZERO, 0, 0, 53, 0x24, 1, 0, Advance::None},
+        RowCase{"FloatOverflow", rt::XCPT_FLOAT_OVERFLOW, 0, 0, 51, 0, 1, 0, Advance::None},
+        RowCase{"FloatUnderflow", rt::XCPT_FLOAT_UNDERFLOW, 0, 0, 52, 0, 1, 0, Advance::None},
+        RowCase{"FloatInvalid", rt::XCPT_FLOAT_INVALID_OPERATION, 0, 0, 64, 0x32, 1, 0, Advance::None},
+        RowCase{"FloatStack", rt::XCPT_FLOAT_STACK_CHECK, 0, 0, 62, 0x32, 1, 0, Advance::None}})),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemHandler, ADivisionThatCannotBeCompletedIsFatal) {
@@ -178,7 +209,7 @@ TEST(SystemHandler, ADivisionThatCannotBeCompletedIsFatal) {
     const uint8_t notADivision[] = {0x8B, 0x01};
     Fault f(rt::XCPT_INTEGER_DIVIDE_BY_ZERO, notADivision);
     ASSERT_EQ(f.Handle(), rt::XCPT_CONTINUE_EXECUTION);
-    ExpectHandedOver(f, f.rip);
+    ExpectHandedOver(f, f.instruction);
     EXPECT_EQ(f.Record()->code, rt::ExcepIllegalValue);
     EXPECT_EQ(f.Record()->severity, 1);
     ResetNesting();
@@ -190,7 +221,7 @@ TEST(SystemHandler, ADivisionThatCannotBeCompletedIsFatal) {
 struct BoundCase {
   const char* name;
   std::vector<uint8_t> instruction;
-  uint64_t skip;
+  uintptr_t skip;
   int32_t information;
 };
 
@@ -198,26 +229,21 @@ class BoundTrap : public testing::TestWithParam<BoundCase> {};
 
 uint32_t boundMarker;
 rt::ExceptionRecord boundRecord;
-uint64_t boundAdvance;
+uintptr_t boundAdvance;
 
 RT_PROCEDURE void TrapInFrameWithMarker(const BoundCase& c) {
   RT_ENTER(frame, boundMarker);
   Fault f(rt::XCPT_ARRAY_BOUNDS_EXCEEDED, c.instruction.data());
-  f.context.rax = 0x1111'0000'0000'0011;
-  f.context.rcx = 0x22;
-  f.context.rdx = 0xFFFF'FFFF'FFFF'FFFD;  // -3 in the low half
-  f.context.rbx = 0x44;
-  f.context.rbp = 0x55;
-  f.context.rsi = 0x66;
-  f.context.rdi = 0x77;
+  test::SetBoundRegisters(&f.context);
   if (f.Handle() == rt::XCPT_CONTINUE_EXECUTION) {
     boundRecord = *f.Record();
-    boundAdvance = reinterpret_cast<uint64_t>(boundRecord.address) - f.rip;
+    boundAdvance = reinterpret_cast<uintptr_t>(boundRecord.address) - f.instruction;
   }
   RT_LEAVE(frame);
 }
 
 TEST_P(BoundTrap, SkipsTheInstructionAndReportsTheRegister) {
+  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
   const BoundCase& c = GetParam();
   test::WithSystemHandler([&] {
     boundMarker = rt::kStandardMarker;
@@ -244,6 +270,7 @@ INSTANTIATE_TEST_SUITE_P(ModRm, BoundTrap,
                          });
 
 TEST(BoundTrap, TheFramesMarkerChoosesTheReport) {
+  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
   struct Kind {
     uint32_t kind;
     uint8_t code, qualifier;
@@ -303,14 +330,14 @@ TEST(SystemHandler, GuardPageAtALineIsTheStackOverflowSignalledOnTheRuntimeStack
       f.report.parameterCount = 2;
       f.report.parameters[0] = XCPT_WRITE_ACCESS;
       f.report.parameters[1] = reinterpret_cast<uintptr_t>(c.line) + 40;
-      f.context.rsp = f.rsp = reinterpret_cast<uint64_t>(c.line) + rt::kPageSize + 64;
+      f.SetStack(reinterpret_cast<uintptr_t>(c.line) + rt::kPageSize + 64);
       ASSERT_EQ(f.Handle(), rt::XCPT_CONTINUE_EXECUTION);
       EXPECT_EQ(f.Record()->code, rt::ExcepStackOverflow);
       EXPECT_EQ(f.Record()->qualifier, 0);
       EXPECT_EQ(f.Record()->severity, 0);
       EXPECT_EQ(f.Record()->information, 0);
-      ExpectHandedOver(f, f.rip, c.line);
-      EXPECT_EQ(reinterpret_cast<char*>(f.context.rsp), c.resumeAt);
+      ExpectHandedOver(f, f.instruction, c.line);
+      EXPECT_EQ(reinterpret_cast<char*>(f.Stack()), c.resumeAt);
       EXPECT_EQ(rt::QueryPage(c.line), rt::PageState::Guard);
       rt::ReleaseStackLine(c.line);
       ResetNesting();

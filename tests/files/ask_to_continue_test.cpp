@@ -110,7 +110,7 @@ TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
                               SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
                               SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   // The emulator of a cross build keeps the last real-time signal for itself.
-  if (!test::Emulated({}).empty()) signals.pop_back();
+  if (KZRT_CROSS_BUILD) signals.pop_back();
   for (int signal : signals) {
     test::TerminalOptions options;
     options.waitFor = kPrompt;

@@ -13,6 +13,7 @@
 #include "lifecycle/startup/modules.h"
 #include "lifecycle/startup/program_entry.h"
 #include "support/process.h"
+#include "platform/machine.h"
 
 namespace {
 

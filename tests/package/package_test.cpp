@@ -69,6 +69,8 @@ class InstalledPackage : public testing::Test {
                                           "-DCMAKE_MAKE_PROGRAM=" KZRT_MAKE_PROGRAM,
                                           "-DCMAKE_C_COMPILER=" KZRT_C_COMPILER,
                                           "-DCMAKE_CXX_COMPILER=" KZRT_CXX_COMPILER};
+    // A cross build's projects are built for its target.
+    if (!std::string(KZRT_TOOLCHAIN_FILE).empty()) configure.push_back("-DCMAKE_TOOLCHAIN_FILE=" KZRT_TOOLCHAIN_FILE);
     configure.insert(configure.end(), definitions.begin(), definitions.end());
     RunTool(configure);
     RunTool({KZRT_CMAKE, "--build", build.string(), "--parallel", "4"});

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Symbolize, testing::Values("report_depth3", "
 TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
   test::ProcessResult r = test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", kSource});
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.error.find("not a 64-bit ELF file"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("not an ELF file"), std::string::npos) << r.error;
 }
 
 }  // namespace

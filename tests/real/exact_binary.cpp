@@ -4,11 +4,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "uint128.h"
+
 namespace realtest {
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = UInt128;
 
 int BitLength(u128 v) {
   uint64_t high = static_cast<uint64_t>(v >> 64);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exact_decimal.h"
+#include "uint128.h"
 
 namespace realtest {
 
@@ -52,7 +53,7 @@ double Signed(Random& random, double value) { return Uniform(random, 0, 3) == 0 
 
 // The significant digits of v / 2^t written exactly (v odd): v * 5^t.
 int SignificantDigitsOfDyadic(uint64_t v, int t) {
-  unsigned __int128 n = v;
+  UInt128 n = v;
   for (int i = 0; i < t; ++i) n *= 5;
   int digits = 0;
   for (; n != 0; n /= 10) ++digits;

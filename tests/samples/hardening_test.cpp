@@ -66,7 +66,7 @@ TEST(Hardening, SamplesAreCleanUnderValgrind) {
   GTEST_SKIP() << "the samples of a sanitizer build do not run under valgrind";
 #endif
   if (system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
-  if (test::Emulated({}).size() != 0) GTEST_SKIP() << "the host's valgrind does not run the target's programs";
+  if (KZRT_CROSS_BUILD) GTEST_SKIP() << "valgrind checks the host's programs only";
   for (const char* sample : {"guardprog", "textplay1", "textplay2", "textplay3", "daynames"}) {
     test::ProcessOptions options;
     options.timeoutSeconds = 120;
@@ -85,9 +85,9 @@ namespace {
 // ignored): the failure is reported once, what fitted is kept, and the exit
 // code names the failure.
 TEST(Hardening, TheFileSizeLimitIsAFailedWrite) {
-  std::vector<std::string> argv = test::Emulated({test::BinPath("rtprobe"), "int", "9"});
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", test::BinPath("rtprobe"),
+                                   "int", "9"};
   for (int i = 0; i < 300; ++i) argv.push_back(std::to_string(i));
-  argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
   test::ProcessOptions options;
   options.standardOutput = test::Output::File;
   test::ProcessResult r = test::RunProcess(argv, options);

@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "lifecycle/startup/modules.h"
 #include "support/process.h"
+#include "platform/machine.h"
 
 namespace {
 

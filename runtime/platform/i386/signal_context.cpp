@@ -56,7 +56,8 @@ MachineFault ReadMachineFault(int, const siginfo_t&, const ucontext_t& uc, Conte
   MachineFault fault;
   fault.trap = X86Trap(static_cast<uint32_t>(uc.uc_mcontext.gregs[REG_TRAPNO]));
   if (fault.trap == MachineTrap::PageFault)
-    fault.accessKind = (uc.uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
+    fault.accessKind =
+        (uc.uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
   // The overflow trap reports the address after the instruction; the
   // exception names the instruction, as the bound trap does.
   if (fault.trap == MachineTrap::Overflow) context->eip -= kOverflowTrapLength;
@@ -69,6 +70,8 @@ uint32_t FloatingFaultNumber(const ContextRecord& context) {
                         static_cast<uint16_t>(context.floatingPoint.controlWord));
 }
 
-uintptr_t DebuggerTrapArgument(const ucontext_t& uc) { return static_cast<uintptr_t>(uc.uc_mcontext.gregs[REG_EDI]); }
+uintptr_t DebuggerTrapArgument(const ucontext_t& uc) {
+  return static_cast<uintptr_t>(uc.uc_mcontext.gregs[REG_EDI]);
+}
 
 }  // namespace rt

@@ -12,13 +12,20 @@ namespace {
 
 int32_t BoundRegister(const ContextRecord& context, uint8_t index) {
   switch (index) {
-    case 0: return static_cast<int32_t>(context.eax);
-    case 1: return static_cast<int32_t>(context.ecx);
-    case 2: return static_cast<int32_t>(context.edx);
-    case 3: return static_cast<int32_t>(context.ebx);
-    case 6: return static_cast<int32_t>(context.esi);
-    case 7: return static_cast<int32_t>(context.edi);
-    default: return 0;  // ESP and EBP are not reported
+    case 0:
+      return static_cast<int32_t>(context.eax);
+    case 1:
+      return static_cast<int32_t>(context.ecx);
+    case 2:
+      return static_cast<int32_t>(context.edx);
+    case 3:
+      return static_cast<int32_t>(context.ebx);
+    case 6:
+      return static_cast<int32_t>(context.esi);
+    case 7:
+      return static_cast<int32_t>(context.edi);
+    default:
+      return 0;  // ESP and EBP are not reported
   }
 }
 

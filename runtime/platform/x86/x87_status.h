@@ -12,15 +12,24 @@ namespace rt {
 // The trap of a processor trap number, as the signal context holds it.
 inline MachineTrap X86Trap(uint32_t trapNumber) {
   switch (trapNumber) {
-    case 0: return MachineTrap::DivideError;
-    case 1: return MachineTrap::SingleStep;
-    case 3: return MachineTrap::Breakpoint;
-    case 4: return MachineTrap::Overflow;
-    case 5: return MachineTrap::BoundRange;
-    case 13: return MachineTrap::ProtectionFault;
-    case 14: return MachineTrap::PageFault;
-    case 19: return MachineTrap::SimdFloatingPoint;
-    default: return MachineTrap::Other;
+    case 0:
+      return MachineTrap::DivideError;
+    case 1:
+      return MachineTrap::SingleStep;
+    case 3:
+      return MachineTrap::Breakpoint;
+    case 4:
+      return MachineTrap::Overflow;
+    case 5:
+      return MachineTrap::BoundRange;
+    case 13:
+      return MachineTrap::ProtectionFault;
+    case 14:
+      return MachineTrap::PageFault;
+    case 19:
+      return MachineTrap::SimdFloatingPoint;
+    default:
+      return MachineTrap::Other;
   }
 }
 

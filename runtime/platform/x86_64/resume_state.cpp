@@ -1,9 +1,10 @@
 // The floating-point state that the resume code of x86-64 saves: XSAVE of
 // the x87, SSE, AVX and AVX-512 components the system enables, or FXSAVE.
 
+#include "arch/resume_state.h"
+
 #include <cpuid.h>
 
-#include "arch/resume_state.h"
 #include "platform/resume_stack.h"
 
 namespace rt {

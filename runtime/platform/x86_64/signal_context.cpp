@@ -70,7 +70,8 @@ MachineFault ReadMachineFault(int, const siginfo_t&, const ucontext_t& uc, Conte
   MachineFault fault;
   fault.trap = X86Trap(static_cast<uint32_t>(uc.uc_mcontext.gregs[REG_TRAPNO]));
   if (fault.trap == MachineTrap::PageFault)
-    fault.accessKind = (uc.uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
+    fault.accessKind =
+        (uc.uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
   return fault;
 }
 

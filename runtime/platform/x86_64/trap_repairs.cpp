@@ -16,13 +16,20 @@ int32_t Low32(uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t
 
 int32_t BoundRegister(const ContextRecord& context, uint8_t index) {
   switch (index) {
-    case 0: return Low32(context.rax);
-    case 1: return Low32(context.rcx);
-    case 2: return Low32(context.rdx);
-    case 3: return Low32(context.rbx);
-    case 6: return Low32(context.rsi);
-    case 7: return Low32(context.rdi);
-    default: return 0;  // ESP and EBP are not reported
+    case 0:
+      return Low32(context.rax);
+    case 1:
+      return Low32(context.rcx);
+    case 2:
+      return Low32(context.rdx);
+    case 3:
+      return Low32(context.rbx);
+    case 6:
+      return Low32(context.rsi);
+    case 7:
+      return Low32(context.rdi);
+    default:
+      return 0;  // ESP and EBP are not reported
   }
 }
 

@@ -3,6 +3,7 @@
 // FPSR, FPCR and the vector registers as they were; a breakpoint changes
 // nothing; unwinders walk through the resume frame.
 
+#include <execinfo.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -11,7 +12,7 @@
 #include <cstring>
 
 #include "exceptions/exception_codes.h"
-#include "resume_support.h"
+#include "fault_support.h"
 #include "support/catch.h"
 
 struct RegisterFile {
@@ -33,6 +34,13 @@ extern const char registers_access_fault[];
 }
 
 namespace {
+
+FAULT_PROCEDURE_SECTION(RunCase)
+IN_FAULT_SECTION(RunCase) void RunCase(void (*run)()) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  run();
+  RT_LEAVE(frame);
+}
 
 constexpr uint64_t kFlagsNC = 0xA000'0000;         // N and C
 constexpr uint64_t kFpsrInexactOverflow = 0x14;    // cumulative flags left set
@@ -61,11 +69,12 @@ void FillInput() {
 // succeeds, and declines the exception after changing what the resume code
 // must restore, and after a backtrace from where it runs.
 bool dispatched;
-test::Backtrace trace;
+void* trace[64];
+int traceDepth;
 
 void ReleaseClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
-  trace.Take();
+  traceDepth = backtrace(trace, 64);
   mprotect(page, rt::kPageSize, PROT_READ);
   asm volatile(
       "msr fpcr, %0\n\t"
@@ -122,9 +131,7 @@ TEST_F(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the faulting load, which runs again;
     // above it, the compiled procedure that called the faulting code.
-    int at = trace.Find(registers_access_fault);
-    ASSERT_GE(at, 0) << "the faulting code is not in the backtrace";
-    EXPECT_TRUE(trace.ReachesAbove(at, KzfRange_RunCase()));
+    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_access_fault, KzfRange_RunCase()));
   });
 }
 

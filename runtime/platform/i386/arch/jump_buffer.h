@@ -12,6 +12,8 @@ struct JumpBuffer {
   uint32_t unused[10];
 };
 
-inline const char* JumpStackPointer(const JumpBuffer& point) { return reinterpret_cast<const char*>(point.esp); }
+inline const char* JumpStackPointer(const JumpBuffer& point) {
+  return reinterpret_cast<const char*>(point.esp);
+}
 
 }  // namespace rt

@@ -7,8 +7,8 @@
 namespace rt {
 
 // Which register groups a context record holds.
-inline constexpr uint32_t CONTEXT_CONTROL = 0x01;         // rip, rsp, rbp, rflags
-inline constexpr uint32_t CONTEXT_INTEGER = 0x02;         // the other general registers
+inline constexpr uint32_t CONTEXT_CONTROL = 0x01;  // rip, rsp, rbp, rflags
+inline constexpr uint32_t CONTEXT_INTEGER = 0x02;  // the other general registers
 inline constexpr uint32_t CONTEXT_SEGMENTS = 0x04;
 inline constexpr uint32_t CONTEXT_FLOATING_POINT = 0x08;  // the FXSAVE image
 

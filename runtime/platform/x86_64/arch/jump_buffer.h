@@ -10,6 +10,8 @@ struct JumpBuffer {
   uint64_t rbx, rbp, r12, r13, r14, r15, rsp, rip;
 };
 
-inline const char* JumpStackPointer(const JumpBuffer& point) { return reinterpret_cast<const char*>(point.rsp); }
+inline const char* JumpStackPointer(const JumpBuffer& point) {
+  return reinterpret_cast<const char*>(point.rsp);
+}
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 // the floating-point state and the red zone as they were; a breakpoint
 // changes nothing; debuggers and unwinders walk through the resume frame.
 
+#include <execinfo.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 
 #include "arch/resume_state.h"
 #include "exceptions/exception_codes.h"
-#include "resume_support.h"
+#include "fault_support.h"
 #include "support/catch.h"
 
 struct RegisterFile {
@@ -66,15 +67,23 @@ uint32_t Mxcsr() {
   return word;
 }
 
+FAULT_PROCEDURE_SECTION(RunCase)
+IN_FAULT_SECTION(RunCase) void RunCase(void (*run)()) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  run();
+  RT_LEAVE(frame);
+}
+
 // A dispatch code that declines the exception after changing what the
 // resume code must restore, and after a backtrace from where it runs.
 bool dispatched;
 bool withAvx;
-test::Backtrace trace;
+void* trace[64];
+int traceDepth;
 
 void ClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
-  trace.Take();
+  traceDepth = backtrace(trace, 64);
   uint16_t controlWord = 0x037F;
   uint32_t mxcsr = 0x7F80;  // rounding toward zero
   asm volatile("fldcw %0\n\tldmxcsr %1\n\tpcmpeqb %%xmm1, %%xmm1" : : "m"(controlWord), "m"(mxcsr) : "xmm1");
@@ -145,9 +154,7 @@ TEST(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the continued address, after the division;
     // above it, the compiled procedure that called the faulting code.
-    int at = trace.Find(registers_div_after);
-    ASSERT_GE(at, 0) << "the faulting code is not in the backtrace";
-    EXPECT_TRUE(trace.ReachesAbove(at, KzfRange_RunCase()));
+    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_div_after, KzfRange_RunCase()));
   });
 }
 
