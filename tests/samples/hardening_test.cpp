@@ -85,9 +85,10 @@ namespace {
 // ignored): the failure is reported once, what fitted is kept, and the exit
 // code names the failure.
 TEST(Hardening, TheFileSizeLimitIsAFailedWrite) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", test::BinPath("rtprobe"),
-                                   "int", "9"};
+  // The shell runs the probe through the emulator of a cross build.
+  std::vector<std::string> argv = test::Emulated({test::BinPath("rtprobe"), "int", "9"});
   for (int i = 0; i < 300; ++i) argv.push_back(std::to_string(i));
+  argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
   test::ProcessOptions options;
   options.standardOutput = test::Output::File;
   test::ProcessResult r = test::RunProcess(argv, options);
