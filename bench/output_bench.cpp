@@ -15,6 +15,7 @@
 #include "output/integer_output.h"
 #include "output/real_float.h"
 #include "output/string_target.h"
+#include "string_statements.h"
 
 namespace {
 
@@ -71,11 +72,8 @@ RT_PROCEDURE void FormatIntegers(benchmark::State& state, const std::vector<int3
   rt::FileRecord target;
   for (auto _ : state) {
     uint32_t total = 0;
-    for (int32_t x : values) {
-      rt::BeginWriteStr(&target, sizeof area, area);
-      rt::WriteInteger(&target, 0, x);
-      total += static_cast<uint32_t>(rt::EndWriteStr(false, &target)) + area[0];
-    }
+    for (int32_t x : values)
+      total += static_cast<uint32_t>(bench::WriteIntegerToString(&target, area, sizeof area, x)) + area[0];
     benchmark::DoNotOptimize(total);
   }
   RT_LEAVE(frame);

@@ -8,17 +8,13 @@
 
 #include "bench_stack.h"
 #include "lifecycle/frames.h"
-#include "strings/compiled_temps.h"
-#include "strings/string_layouts.h"
-#include "strings/string_store.h"
-#include "strings/string_temps.h"
-#include "strings/temp_results.h"
+#include "string_statements.h"
 
 namespace {
 
 constexpr size_t kExpressions = 1000000;
-const char kQuickFox[] = "The quick brown fox";
-const char kLazyDog[] = "the lazy dog.";
+using bench::kLazyDog;
+using bench::kQuickFox;
 
 RT_PROCEDURE void Concatenate(benchmark::State& state) {
   RT_ENTER(frame, rt::kStandardMarker);
@@ -29,17 +25,7 @@ RT_PROCEDURE void Concatenate(benchmark::State& state) {
   s2.Store(kLazyDog, 13);
   for (auto _ : state) {
     for (size_t k = 0; k < kExpressions; ++k) {
-      // The right operand first.
-      rt::PushChars(s2.places, s2.Length());
-      rt::PushTempWord(0);
-      rt::PushTempWord(rt::TempGroup("ver "));
-      rt::PushTempWord(rt::TempGroup("ps o"));
-      rt::PushTempWord(rt::TempGroup(" jum"));
-      rt::PushTempWord(rt::MakeStringDescriptor(12));
-      rt::PushChars(s1.places, s1.Length());
-      rt::ConcatTemps();
-      rt::ConcatTemps();
-      rt::EndBoundedStore(result.places, 80, rt::PopToString(result.places, 80));
+      bench::JumpsOver(s1, s2, result);
       benchmark::DoNotOptimize(result);
     }
   }

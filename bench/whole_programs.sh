@@ -1,67 +1,155 @@
 #!/usr/bin/env bash
-# Whole-program benchmarks, timed with hyperfine, and their ratios to the
-# peers measured in the same run.
-#   B1  2,000,000 lines of WriteInteger(i, 8) + Writeln into a regular file,
-#       against printf("%8d\r\n") into a regular file.
-#   B6  start-up and termination of each sample, against a C program that
-#       writes one line with write().
-# Usage: bench/whole_programs.sh [build-dir]   (default: build)
-# The programs are built by `cmake --build <build-dir> --target bench`.
+# Whole-program benchmarks and their ratios to the peers measured in the same
+# run.
+#   B1  2,000,000 lines of WriteInteger(i, 8) + Writeln, against
+#       printf("%8d\r\n") (as it is and through a 128-byte buffer) and the same
+#       program compiled by Free Pascal; standard output a regular file, then
+#       /dev/null.
+#   B6  start-up and termination: the C program that writes one line with
+#       write(), the same program compiled by Free Pascal, and each sample;
+#       standard output /dev/null.
+# Method: the commands are timed by hyperfine (-N, no shell) in rounds; each
+# round runs every command in turn, in an order that rotates from round to
+# round, so that a change in the machine's load falls on all of them alike.
+# Wall time is the median of every run; user and system time the median of
+# the rounds' means (hyperfine gives those per round).  The programs take no
+# input; every peer writes the same bytes, which are compared before timing.
+# Usage: bench/whole_programs.sh [build-dir [B1|B6]]   (default: build, both)
+#   B1_ROUNDS, B1_RUNS (runs per round), B6_ROUNDS, B6_RUNS set the counts.
+# The programs are built by `cmake --build <build-dir> --target bench`; the
+# Free Pascal peers when fpc was found (otherwise they are skipped with a note).
 set -euo pipefail
 
 build=${1:-build}
+only=${2:-}
 bin=$build/bin
-if ! command -v hyperfine >/dev/null 2>&1; then
-  echo "whole_programs.sh: hyperfine is missing; install it (apt-get install hyperfine)" >&2
-  exit 2
-fi
-if ! command -v jq >/dev/null 2>&1; then
-  echo "whole_programs.sh: jq is missing; install it (apt-get install jq)" >&2
-  exit 2
-fi
+for tool in hyperfine jq; do
+  if ! command -v $tool >/dev/null 2>&1; then
+    echo "whole_programs.sh: $tool is missing; install it (apt-get install $tool)" >&2
+    exit 2
+  fi
+done
 for program in bench_lines_rt bench_lines_printf bench_lines_printf128 bench_one_line; do
   if [[ ! -x $bin/$program ]]; then
     echo "whole_programs.sh: $bin/$program is missing; build the target bench first" >&2
     exit 2
   fi
 done
+fpc_b1=$bin/fpc_b1_lines
+fpc_b6=$bin/fpc_b6_hello
+if [[ ! -x $fpc_b1 || ! -x $fpc_b6 ]]; then
+  echo "note: the Free Pascal peers are not built (fpc was not found): their figures are skipped" >&2
+  fpc_b1= fpc_b6=
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Mean wall, user and system seconds of the command at index $2 of the
-# export $1.
-times_of() { jq -r ".results[$2] | \"\(.mean) \(.user) \(.system)\"" "$1"; }
+# rounds NAME ROUNDS RUNS OUTPUT WARMUP COMMAND...: times the commands in
+# ROUNDS rounds of RUNS runs each, standard output to OUTPUT (null or a file),
+# into $work/NAME.K.json for round K and command index I (NAME.K.I.json).
+rounds() {
+  local name=$1 count=$2 runs=$3 output=$4 warmup=$5
+  shift 5
+  local commands=("$@") n=$#
+  for ((k = 0; k < count; k++)); do
+    for ((j = 0; j < n; j++)); do
+      local i=$(((j + k) % n))
+      hyperfine -N -i --style none --warmup "$warmup" --runs "$runs" --output="$output" \
+        --export-json "$work/$name.$k.$i.json" "${commands[$i]}" >/dev/null 2>"$work/hyperfine.log" \
+        || { cat "$work/hyperfine.log" >&2; exit 1; }
+    done
+  done
+}
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# summary NAME INDEX: "wall user system" in seconds, medians as above.
+summary() {
+  jq -s -r '
+    def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                       else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+    [.[].results[0]] as $r
+    | "\([$r[].times[]] | median) \([$r[].user] | median) \([$r[].system] | median)"' \
+    "$work/$1".*."$2".json
+}
 
-echo "== B1: 2,000,000 lines into a regular file"
-hyperfine -N --warmup 2 --runs "${B1_RUNS:-10}" --output="$work/lines.out" \
-  --export-json "$work/b1.json" "$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128"
-cmp -s <("$bin/bench_lines_rt") <("$bin/bench_lines_printf") \
-  || echo "B1: note: the two programs' outputs differ" >&2
-read -r rwall ruser rsys < <(times_of "$work/b1.json" 0)
-read -r pwall puser psys < <(times_of "$work/b1.json" 1)
-printf 'B1 ratio: user %s (target <= 0.8), wall %s (target <= 1.2), system %s\n' \
-  "$(ratio "$ruser" "$puser")" "$(ratio "$rwall" "$pwall")" "$(ratio "$rsys" "$psys")"
-# The same peer through a 128-byte buffer: what the buffer rule alone costs.
-read -r bwall buser bsys < <(times_of "$work/b1.json" 2)
-printf 'B1 against printf with a 128-byte buffer: user %s, wall %s, system %s\n' \
-  "$(ratio "$ruser" "$buser")" "$(ratio "$rwall" "$bwall")" "$(ratio "$rsys" "$bsys")"
-printf 'printf with a 128-byte buffer against printf: wall %s, system %s\n' \
-  "$(ratio "$bwall" "$pwall")" "$(ratio "$bsys" "$psys")"
+# spread NAME INDEX: the smallest and largest round median of wall time, in ms.
+spread() {
+  jq -s -r '[.[].results[0].median * 1000] | "\(min * 100 | round / 100)..\(max * 100 | round / 100)"' \
+    "$work/$1".*."$2".json
+}
+
+# tenth NAME INDEX: the 10th percentile of every run's wall time, in seconds:
+# the runs the machine's load disturbed least.
+tenth() { jq -s -r '[.[].results[0].times[]] | sort | .[length / 10 | floor]' "$work/$1".*."$2".json; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+ms() { awk -v t="$1" 'BEGIN { printf "%.3f", t * 1000 }'; }
+
+same_output() {
+  local reference=$1
+  shift
+  "$reference" >"$work/reference.out"
+  for peer in "$@"; do
+    if ! cmp -s "$work/reference.out" <("$peer"); then
+      echo "whole_programs.sh: $peer does not write the same bytes as $reference" >&2
+      exit 1
+    fi
+  done
+}
+
+b1=("$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128")
+[[ -n $fpc_b1 ]] && b1+=("$fpc_b1")
+same_output "${b1[@]}"
+b1_rounds=${B1_ROUNDS:-10}
+b1_runs=${B1_RUNS:-2}
+
+b1_table() {
+  local name=$1
+  read -r rwall ruser rsys < <(summary "$name" 0)
+  printf '%-22s %9s %9s %9s %9s %9s %9s  %s\n' program "wall ms" "user ms" "sys ms" "wall" "user" "sys" \
+    "round medians ms"
+  for i in "${!b1[@]}"; do
+    read -r wall user sys < <(summary "$name" "$i")
+    printf '%-22s %9s %9s %9s %9s %9s %9s  %s\n' "$(basename "${b1[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
+      "$(ms "$sys")" "$(ratio "$rwall" "$wall")" "$(ratio "$ruser" "$user")" "$(ratio "$rsys" "$sys")" \
+      "$(spread "$name" "$i")"
+  done
+  echo "(the ratios: bench_lines_rt's median over the program's)"
+}
+
+if [[ $only != B6 ]]; then
+echo "== B1: 2,000,000 lines into a regular file ($b1_rounds rounds of $b1_runs runs)"
+rounds b1file "$b1_rounds" "$b1_runs" "$work/lines.out" 1 "${b1[@]}"
+b1_table b1file
+echo "(targets: user <= 0.7 x printf)"
 
 echo
-echo "== B6: start-up and termination, against one write()"
+echo "== B1: 2,000,000 lines into /dev/null ($b1_rounds rounds of $b1_runs runs)"
+rounds b1null "$b1_rounds" "$b1_runs" null 1 "${b1[@]}"
+b1_table b1null
+echo "(target: wall <= 1.0 x printf)"
+echo
+fi
+[[ $only == B1 ]] && exit 0
+
+b6=("$bin/bench_one_line")
+[[ -n $fpc_b6 ]] && b6+=("$fpc_b6")
+same_output "${b6[@]}"
 samples=(guardprog prefill1 prefill2 textplay1 textplay2 textplay3 daynames)
-commands=("$bin/bench_one_line")
-for sample in "${samples[@]}"; do commands+=("$bin/$sample"); done
-hyperfine -N -i --warmup 20 --runs "${B6_RUNS:-300}" --export-json "$work/b6.json" "${commands[@]}"
-read -r pwall puser psys < <(times_of "$work/b6.json" 0)
-printf '%-12s %10s %10s %8s\n' program "wall ms" "peer ms" ratio
-for k in "${!samples[@]}"; do
-  read -r wall user sys < <(times_of "$work/b6.json" $((k + 1)))
-  printf '%-12s %10.3f %10.3f %8s\n' "${samples[$k]}" "$(awk -v t="$wall" 'BEGIN{print t*1000}')" \
-    "$(awk -v t="$pwall" 'BEGIN{print t*1000}')" "$(ratio "$wall" "$pwall")"
+for sample in "${samples[@]}"; do b6+=("$bin/$sample"); done
+b6_rounds=${B6_ROUNDS:-100}
+b6_runs=${B6_RUNS:-3}
+echo "== B6: start-up and termination, output to /dev/null ($b6_rounds rounds of $b6_runs runs)"
+rounds b6 "$b6_rounds" "$b6_runs" null 1 "${b6[@]}"
+read -r pwall puser psys < <(summary b6 0)
+plow=$(tenth b6 0)
+printf '%-16s %9s %9s %9s %8s %9s %8s  %s\n' program "wall ms" "user ms" "sys ms" ratio "p10 ms" ratio \
+  "round medians ms"
+for i in "${!b6[@]}"; do
+  read -r wall user sys < <(summary b6 "$i")
+  low=$(tenth b6 "$i")
+  printf '%-16s %9s %9s %9s %8s %9s %8s  %s\n' "$(basename "${b6[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
+    "$(ms "$sys")" "$(ratio "$wall" "$pwall")" "$(ms "$low")" "$(ratio "$low" "$plow")" "$(spread b6 "$i")"
 done
-echo "(B6 target: every ratio <= 1.2)"
+echo "(ratio: the program's median wall time, then its 10th percentile, over bench_one_line's;"
+echo " target <= 0.9 for the samples)"

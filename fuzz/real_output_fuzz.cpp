@@ -54,6 +54,26 @@ class Target {
 
 std::string Show(const std::string& s) { return s.size() > 300 ? s.substr(0, 300) + "..." : s; }
 
+// The writers of one form of the extended type.
+struct Writers {
+  void (*floatForm)(rt::FileRecord* file, int32_t width, double value);
+  void (*fixedForm)(rt::FileRecord* file, int32_t fractionDigits, int32_t width, double value);
+};
+
+// One item written by `writers`: what it raised, and its text in *written.
+test::Caught Write(const Writers& writers, bool fixed, int32_t fractionDigits, int32_t width, double value,
+                   std::string* written) {
+  Target target;
+  test::Caught caught = test::Protect([&] {
+    if (fixed)
+      writers.fixedForm(target.File(), fractionDigits, width, value);
+    else
+      writers.floatForm(target.File(), width, value);
+  });
+  *written = target.Text();
+  return caught;
+}
+
 void One(fuzz::ByteReader& in) {
   uint64_t bits = in.Long();
   double value = std::bit_cast<double>(bits);
@@ -70,25 +90,14 @@ void One(fuzz::ByteReader& in) {
     if (width == 503) width = rt::kMaxFieldWidth - 4 + static_cast<int32_t>(in.Below(8));
   }
   int32_t fractionDigits = static_cast<int32_t>(in.Below(256)) - 8;
-  Target target;
-  test::Caught caught = test::Protect([&] {
-    if (fixed)
-      rt::WriteRealFixed(target.File(), fractionDigits, width, value);
-    else
-      rt::WriteRealFloat(target.File(), width, value);
-  });
-  std::string written = target.Text();
+  std::string written;
+  test::Caught caught = Write({rt::WriteRealFloat, rt::WriteRealFixed}, fixed, fractionDigits, width, value, &written);
   const char* form = fixed ? "fixed" : "float";
   auto bitsShown = static_cast<unsigned long long>(bits);
 #if KZRT_FUZZ_SOFT_EXTENDED
-  Target softTarget;  // the same area: the text above is taken
-  test::Caught softCaught = test::Protect([&] {
-    if (fixed)
-      fuzz::SoftWriteRealFixed(softTarget.File(), fractionDigits, width, value);
-    else
-      fuzz::SoftWriteRealFloat(softTarget.File(), width, value);
-  });
-  std::string softWritten = softTarget.Text();
+  std::string softWritten;
+  test::Caught softCaught = Write({fuzz::SoftWriteRealFloat, fuzz::SoftWriteRealFixed}, fixed, fractionDigits, width,
+                                  value, &softWritten);
   if (softWritten != written || softCaught.taken != caught.taken || softCaught.code != caught.code)
     fuzz::Fail("%s %016llx fd %d width %d: [%s] (%d) with the software extended type, [%s] (%d) on the x87", form,
                bitsShown, fractionDigits, width, Show(softWritten).c_str(), softCaught.code, Show(written).c_str(),

@@ -4,6 +4,7 @@
 #include <kzrt/kzrt.h>
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace {
@@ -28,7 +29,7 @@ void Write(std::string_view text) {
 KZ_PROCEDURE int32_t SumInArray() {
   KZ_ENTER(frame, KZ_STANDARD_MARKER);
   std::array<volatile int32_t, 10240> numbers;
-  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int32_t>(i + 1);
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int32_t>(i + 1);
   int32_t sum = 0;
   for (const volatile int32_t& n : numbers) sum += n;
   KZ_LEAVE(frame);

@@ -9,7 +9,9 @@ static_assert(KZRT_SOFT_EXTENDED, "the software form's writers");
 
 namespace fuzz {
 
-void SoftWriteRealFloat(rt::FileRecord* file, int32_t width, double value) { rt::WriteRealFloat(file, width, value); }
+void SoftWriteRealFloat(rt::FileRecord* file, int32_t width, double value) {
+  rt::WriteRealFloat(file, width, value);
+}
 
 void SoftWriteRealFixed(rt::FileRecord* file, int32_t fractionDigits, int32_t width, double value) {
   rt::WriteRealFixed(file, fractionDigits, width, value);

@@ -63,12 +63,22 @@ void AllocateFileBuffer(FileRecord* file) {
   SetUnwindHook(ReleaseFilesInRange);
 }
 
-void SetDeviceFlag(FileRecord* file) {
+namespace {
+
+// The device flag from the handle's type word.  The null device discards
+// what it is given, so when it is written cannot be seen: it is flushed as
+// a file is, in whole buffers.
+uint16_t SetDeviceFlagFromType(FileRecord* file) {
   file->flags &= static_cast<uint16_t>(~kFlagCharDevice);
   uint16_t type;
   QueryHandleType(file->handle, &type);
-  if (type & kHandleCharDevice) file->flags |= kFlagCharDevice;
+  if ((type & kHandleCharDevice) && !(type & kHandleNullDevice)) file->flags |= kFlagCharDevice;
+  return type;
 }
+
+}  // namespace
+
+void SetDeviceFlag(FileRecord* file) { SetDeviceFlagFromType(file); }
 
 void OpenStandardFile(bool output, FileRecord* file) {
   InitFileRecord(kFileText, file);
@@ -95,8 +105,8 @@ void OpenStandardFile(bool output, FileRecord* file) {
   }
   file->name = name;
   file->remaining = output ? static_cast<int32_t>(file->bufferSize) : 1;
-  SetDeviceFlag(file);
-  if (!(file->flags & kFlagCharDevice)) stdRedirected = 1;
+  // The null device is a character device: not a redirection.
+  if (!(SetDeviceFlagFromType(file) & kHandleCharDevice)) stdRedirected = 1;
 }
 
 void OpenStandardOutputOnce() {

@@ -15,7 +15,8 @@ extern uint8_t stdRedirected;
 // buffer := bufferSize bytes from the heap; UnwindHook := ReleaseFilesInRange.
 void AllocateFileBuffer(FileRecord* file);
 
-// kFlagCharDevice exactly when the handle is a character device.
+// kFlagCharDevice exactly when the handle is a character device other than
+// the null device.
 void SetDeviceFlag(FileRecord* file);
 
 // Opens the record as the standard output (handle 1) or input (handle 0).

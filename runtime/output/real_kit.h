@@ -5,8 +5,8 @@
 // Values that the writers keep as doubles between steps are stored as
 // doubles (rounded from extended); powers of ten and products are formed in
 // extended precision, with a 64-bit significand and rounding to nearest.  No
-// step raises invalid operation, division by zero or overflow (on the x87
-// these are unmasked by InitFloatingPoint).
+// step raises invalid operation, division by zero or overflow (which
+// InitFloatingPoint unmasks).
 #pragma once
 
 #include <bit>

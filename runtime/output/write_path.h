@@ -30,6 +30,23 @@ void PutCharSpecial(FileRecord* file, uint8_t character);
   PutCharSpecial(file, character);
 }
 
+// The place of a run of `count` characters (1 or more) that goes in whole,
+// the record advanced past it, or null when it does not: a string target
+// without the room, a buffer that the run would fill (it is flushed when
+// full), an echo or procedure target.  The caller then writes the run with
+// WriteBytes.
+[[gnu::always_inline]] inline uint8_t* RunPlace(FileRecord* file, uint32_t count) {
+  auto room = static_cast<uint32_t>(file->remaining);
+  uint16_t special = file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget);
+  if (special == 0 ? room > count : special == kFlagStringTarget && room >= count) {
+    uint8_t* at = file->cursor;
+    file->cursor = at + count;
+    file->remaining = static_cast<int32_t>(room - count);
+    return at;
+  }
+  return nullptr;
+}
+
 // PutChar `count` times; nothing when count <= 0.
 void WriteRepeated(FileRecord* file, int32_t count, uint8_t character);
 

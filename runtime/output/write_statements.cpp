@@ -30,17 +30,6 @@ void FlushCharacterDevice(FileRecord* file) {
   if (file->flags & kFlagCharDevice) Flush(file);
 }
 
-// A statement whose record check failed: the record's output fields, kept
-// while it drops the statement's characters as a full string target does.
-struct Diversion {
-  FileRecord* file;
-  uint16_t flags;
-  uint8_t endOfLine;
-  int32_t remaining;
-  uint8_t* cursor;
-};
-Diversion diversion;
-
 void DivertStatement(FileRecord* file) {
   if (diversion.file == file) return;
   if (diversion.file != nullptr) EndStatementDiversion(diversion.file);
@@ -51,6 +40,8 @@ void DivertStatement(FileRecord* file) {
 }
 
 }  // namespace
+
+Diversion diversion;
 
 void EndDiversionOnExit(const void* lowest, const void* highest) {
   auto* at = reinterpret_cast<const char*>(diversion.file);

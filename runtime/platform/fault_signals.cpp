@@ -165,7 +165,6 @@ void Install(int signal) {
 void InstallFaultSignals() {
   if (installed) return;
   installed = true;
-  DetectResumeStateSize();
   InstallAlternateStack();
   for (int signal : kFaultSignals) Install(signal);
 }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/failure_seam.h"
@@ -28,17 +29,9 @@ ApiRet ErrorFromErrno(int error, ApiRet fallback) {
   }
 }
 
-bool IsNullDevice(const struct stat& st) {
-  static dev_t nullDevice;
-  static bool known;
-  if (!known) {
-    struct stat nullStat;
-    if (stat("/dev/null", &nullStat) != 0) return false;
-    nullDevice = nullStat.st_rdev;
-    known = true;
-  }
-  return st.st_rdev == nullDevice;
-}
+// Linux gives the null device the fixed number 1:3 (the memory devices'
+// major, minor 3) wherever it is mounted: no lookup of /dev/null is needed.
+bool IsNullDevice(const struct stat& st) { return st.st_rdev == makedev(1, 3); }
 
 }  // namespace
 
@@ -66,10 +59,10 @@ ApiRet DosQueryHType(int32_t handle, uint32_t* type, uint32_t* attributes) {
   if (fstat(handle, &st) != 0) return ErrorFromErrno(errno, ERROR_INVALID_HANDLE);
   if (S_ISCHR(st.st_mode)) {
     *type = HANDTYPE_DEVICE;
-    if (isatty(handle))
-      *attributes = DEVATTR_STDIN | DEVATTR_STDOUT;
-    else if (IsNullDevice(st))
+    if (IsNullDevice(st))
       *attributes = DEVATTR_NUL;
+    else if (isatty(handle))
+      *attributes = DEVATTR_STDIN | DEVATTR_STDOUT;
   } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     *type = HANDTYPE_PIPE;
   } else {

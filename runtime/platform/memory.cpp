@@ -79,7 +79,11 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
   uint64_t pages = (uint64_t{size} + kPageSize - 1) / kPageSize;
   if (pages > kMaxRegionPages || regionCount == kMaxRegions) return ERROR_NOT_ENOUGH_MEMORY;
-  void* mapped = mmap(nullptr, pages * kPageSize, PROT_NONE,
+  // A region committed whole is mapped with its access at once; the commit
+  // answers the failure seam as DosSetMem's would.
+  ApiRet commitFailure = NO_ERROR;
+  bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(MemoryService::Commit, &commitFailure);
+  void* mapped = mmap(nullptr, pages * kPageSize, commit ? Protection(flags & kAccessBits) : PROT_NONE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return ErrorFromErrno(errno);
   Region& r = regions[regionCount++];
@@ -88,15 +92,14 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   r.pages = static_cast<uint32_t>(pages);
   r.access = flags & kAccessBits;
   *base = mapped;
-  if (flags & PAG_COMMIT) {
-    ApiRet rc = DosSetMem(mapped, size, PAG_COMMIT | PAG_DEFAULT);
-    if (rc != NO_ERROR) return rc;
-  }
-  return NO_ERROR;
+  if (commit)
+    for (uint32_t p = 0; p < r.pages; ++p) SetBit(r.committed, p);
+  return commitFailure;
 }
 
 ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
   PrepareStackForSystemCall();
+  ForgetStackMargin();
   if ((flags & PAG_COMMIT) || (flags & PAG_GUARD)) {
     ApiRet injected;
     if (TakeInjectedFailure(MemoryService::Commit, &injected)) return injected;
@@ -131,7 +134,14 @@ ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
       if (!TestBit(r->committed, static_cast<uint32_t>(p))) return ERROR_INVALID_ADDRESS;
   }
   bool guard = (flags & PAG_GUARD) != 0;
-  if (mprotect(start, length, guard ? PROT_NONE : Protection(access)) != 0) return ErrorFromErrno(errno);
+  // Pages only reserved, or guard pages already, are without access: making
+  // them guard pages changes the record alone.
+  bool withoutAccess = guard;
+  for (uint64_t p = first; withoutAccess && p <= last; ++p)
+    withoutAccess =
+        !TestBit(r->committed, static_cast<uint32_t>(p)) || TestBit(r->guard, static_cast<uint32_t>(p));
+  if (!withoutAccess && mprotect(start, length, guard ? PROT_NONE : Protection(access)) != 0)
+    return ErrorFromErrno(errno);
   for (uint64_t p = first; p <= last; ++p) {
     SetBit(r->committed, static_cast<uint32_t>(p));
     if (guard)
@@ -161,6 +171,7 @@ bool ReleaseGuardPage(void* page) {
 }
 
 bool RestoreGuardPage(void* page) {
+  ForgetStackMargin();
   Region* r = FindRegion(page);
   if (r == nullptr) return false;
   uint32_t index = PageIndex(*r, page);
@@ -182,22 +193,55 @@ void MoveGuardBelow(void* page) {
   SetBit(r->guard, below);
 }
 
+// The pages of one region are walked from the top down.  The guard pages
+// released on the way form one run of adjacent pages (each release makes
+// the reserved page below the next guard page), made accessible with one
+// mprotect.
 bool CommitThroughGuard(const void* low, const void* high, const void* line) {
   auto lowest = reinterpret_cast<uintptr_t>(low);
   auto last = reinterpret_cast<uintptr_t>(line);
-  for (auto page = (reinterpret_cast<uintptr_t>(high) - 1) & ~uintptr_t{kPageSize - 1};; page -= kPageSize) {
-    auto* at = reinterpret_cast<void*>(page);
-    switch (QueryPage(at)) {
-      case PageState::Committed:
-        break;
-      case PageState::Guard:
-        if (page <= last || !ReleaseGuardPage(at)) return false;
-        MoveGuardBelow(at);
-        break;
-      default:
+  auto top = (reinterpret_cast<uintptr_t>(high) - 1) & ~uintptr_t{kPageSize - 1};
+  Region* r = FindRegion(reinterpret_cast<void*>(top));
+  if (r == nullptr) return false;
+  auto base = reinterpret_cast<uintptr_t>(r->base);
+  uint32_t runHigh = 0, runLow = 0;
+  bool run = false;
+  // Commits the run of released guard pages; false when the system refuses.
+  auto commitRun = [&]() {
+    if (!run) return true;
+    run = false;
+    if (mprotect(r->base + size_t{runLow} * kPageSize, size_t{runHigh - runLow + 1} * kPageSize,
+                 Protection(r->access)) != 0)
+      return false;
+    for (uint32_t p = runLow; p <= runHigh; ++p) ClearBit(r->guard, p);
+    return true;
+  };
+  for (uint32_t index = PageIndex(*r, reinterpret_cast<void*>(top));; --index) {
+    uintptr_t page = base + uintptr_t{index} * kPageSize;
+    if (TestBit(r->guard, index)) {
+      if (page <= last) {
+        commitRun();
         return false;
+      }
+      if (!run) runHigh = index;
+      run = true;
+      runLow = index;
+      // The page below becomes the guard page, as MoveGuardBelow makes it.
+      if (index > 0 && !TestBit(r->committed, index - 1)) {
+        SetBit(r->committed, index - 1);
+        SetBit(r->guard, index - 1);
+      }
+    } else if (TestBit(r->committed, index)) {
+      if (!commitRun()) return false;
+    } else {
+      commitRun();
+      return false;
     }
-    if (page <= lowest) return true;
+    if (page <= lowest) return commitRun();
+    if (index == 0) {
+      commitRun();
+      return false;
+    }
   }
 }
 

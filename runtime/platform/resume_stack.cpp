@@ -67,6 +67,8 @@ bool IsStackLine(const void* page) {
 }
 
 bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
+  // Detected at the first fault that is continued, not at every start.
+  DetectResumeStateSize();
   char* interrupted = reinterpret_cast<char*>(ContextStack(*context));
   char* block = AlignDown16(interrupted - kHandOverGap);
   bool overflow = lineToRelease != nullptr;

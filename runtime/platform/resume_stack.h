@@ -43,8 +43,11 @@ bool PlaceEndingCall(ContextRecord* context, void (*procedure)());
 // that register's own value; the stack pointer = the hand-over block.
 extern "C" void ResumeAfterSystemException();
 
-// Detects the floating-point state the resume code must save (each
-// architecture's resume_state.cpp), and its size in bytes.
+// The floating-point state the resume code saves (each architecture's
+// resume_state.cpp): detected once, at the first fault that is continued
+// (PlaceResumeStack), not at every start, since detecting it can be slow
+// (CPUID where a hypervisor answers it); later calls return at once.  Its
+// size in bytes once detected.
 void DetectResumeStateSize();
 uintptr_t ResumeStateSize();
 

@@ -1,5 +1,7 @@
 #include "platform/soft_extended.h"
 
+#include <utility>
+
 namespace rt {
 
 namespace {
@@ -56,7 +58,8 @@ struct Rounded {
   bool infinite;
 };
 
-[[gnu::always_inline]] inline Rounded RoundInto(const Format& format, u128 magnitude, int32_t exponent, bool sticky) {
+[[gnu::always_inline]] inline Rounded RoundInto(const Format& format, u128 magnitude, int32_t exponent,
+                                                bool sticky) {
   if (magnitude == 0) return {0, format.lowestUnit, false};
   int32_t lead = exponent + BitLength(magnitude) - 1;
   int32_t unit = lead - (format.precision - 1);
@@ -85,10 +88,13 @@ struct Rounded {
 }
 
 SoftExtended Infinity(bool negative) {
-  return SoftExtended::FromImage(kIntegerBit, static_cast<uint16_t>((negative ? kSignBit : 0) | kExponentMask));
+  return SoftExtended::FromImage(kIntegerBit,
+                                 static_cast<uint16_t>((negative ? kSignBit : 0) | kExponentMask));
 }
 
-SoftExtended Indefinite() { return SoftExtended::FromImage(kIntegerBit | kIntegerBit >> 1, kSignBit | kExponentMask); }
+SoftExtended Indefinite() {
+  return SoftExtended::FromImage(kIntegerBit | kIntegerBit >> 1, kSignBit | kExponentMask);
+}
 
 // The rounded exact result as an extended value.
 SoftExtended Pack(bool negative, u128 magnitude, int32_t exponent, bool sticky) {
@@ -119,12 +125,8 @@ SoftExtended SoftExtended::FromUnusualDouble(double x) {
   uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   uint16_t sign = negative ? kSignBit : 0;
   if ((bits >> 52 & 0x7FF) == 0) return Pack(negative, fraction, -1074, false);  // zero or subnormal
-  return FromImage(kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0), sign | kExponentMask);
-}
-
-SoftExtended::SoftExtended(int32_t n) {
-  uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  *this = Pack(n < 0, magnitude, 0, false);
+  return FromImage(kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0),
+                   sign | kExponentMask);
 }
 
 double SoftExtended::ToDoubleGenerally() const {
@@ -168,6 +170,27 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  uint16_t sign = a.signAndExponent_ & kSignBit;
+  if (a.IsNormal() && b.IsNormal() && sign == (b.signAndExponent_ & kSignBit)) {
+    // One sign, at most 63 binades apart: the sum is exact in 128 bits, its
+    // leading bit at 126 or 127, and rounds from its top 64 and the rest.
+    if ((a.signAndExponent_ & kExponentMask) < (b.signAndExponent_ & kExponentMask)) std::swap(a, b);
+    int32_t biased = a.signAndExponent_ & kExponentMask;
+    int32_t distance = biased - (b.signAndExponent_ & kExponentMask);
+    if (distance <= 63) {
+      u128 sum = (u128{a.significand_} << 63) + ((u128{b.significand_} << 63) >> distance);
+      if ((sum >> 127) != 0)
+        ++biased;
+      else
+        sum <<= 1;
+      uint64_t kept = static_cast<uint64_t>(sum >> 64), rest = static_cast<uint64_t>(sum);
+      if ((rest > kIntegerBit || (rest == kIntegerBit && (kept & 1) != 0)) && ++kept == 0) {
+        kept = kIntegerBit;
+        ++biased;
+      }
+      if (biased < kExponentMask) return SoftExtended::FromImage(kept, static_cast<uint16_t>(sign | biased));
+    }
+  }
   Unpacked x = Unpack(a), y = Unpack(b);
   if (!x.finite || !y.finite) return Indefinite();
   if (IsZero(x) && IsZero(y)) return Pack(x.negative && y.negative, 0, 0, false);
@@ -262,13 +285,17 @@ void StorePackedDecimal(SoftExtended x, uint8_t* packed) {
     packed[9] = 0xFF;
     return;
   }
-  for (int i = 0; i < 9; ++i) {
-    uint8_t low = static_cast<uint8_t>(magnitude % 10);
-    magnitude /= 10;
-    uint8_t high = static_cast<uint8_t>(magnitude % 10);
-    magnitude /= 10;
-    packed[i] = static_cast<uint8_t>(high << 4 | low);
-  }
+  // Two halves of 9 digits, each in 32 bits: bytes 0 to 3 and the low
+  // digit of byte 4 from the lower half, the rest from the upper.
+  uint32_t halves[2] = {static_cast<uint32_t>(magnitude % 1000000000),
+                        static_cast<uint32_t>(magnitude / 1000000000)};
+  uint8_t digits[18];
+  for (int h = 0; h < 2; ++h)
+    for (int i = 0; i < 9; ++i) {
+      digits[9 * h + i] = static_cast<uint8_t>(halves[h] % 10);
+      halves[h] /= 10;
+    }
+  for (int i = 0; i < 9; ++i) packed[i] = static_cast<uint8_t>(digits[2 * i + 1] << 4 | digits[2 * i]);
   packed[9] = u.negative ? 0x80 : 0;
 }
 

@@ -7,13 +7,17 @@
 // and differences (rounded once from the exact result; results below the
 // normal range denormalised, results above it infinite), comparisons, the
 // rounding to a double (subnormals included) and to an integer, and the
-// 18-digit packed-decimal store.  Infinities and NaNs are results only:
-// real output never computes with them, and an operation given one returns
+// 18-digit packed-decimal store.  Infinities and NaNs are carried but not
+// computed with (real output never does): an operation given one returns
 // the indefinite NaN.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+
+#ifndef __SIZEOF_INT128__
+#error "the software extended type computes with 128-bit integers: a 64-bit target"
+#endif
 
 namespace rt {
 
@@ -33,7 +37,13 @@ class SoftExtended {
     significand_ = kIntegerBit | bits << 11;
     signAndExponent_ = static_cast<uint16_t>((bits >> 48 & kSignBit) | (biased - 1023 + kBias));
   }
-  SoftExtended(int32_t n);
+  SoftExtended(int32_t n) {
+    if (n == 0) return;
+    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    int shift = std::countl_zero(magnitude);
+    significand_ = magnitude << shift;
+    signAndExponent_ = static_cast<uint16_t>((n < 0 ? kSignBit : 0) | (kBias + 63 - shift));
+  }
 
   // significand * 2^exponent, for a value inside the normal range.
   static constexpr SoftExtended Of(uint64_t significand, int32_t exponent) {
@@ -68,14 +78,16 @@ class SoftExtended {
       ++biased;
     }
     uint64_t sign = static_cast<uint64_t>(signAndExponent_ & kSignBit) << 48;
-    return std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 | (kept & ((uint64_t{1} << 52) - 1)));
+    return std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 |
+                                 (kept & ((uint64_t{1} << 52) - 1)));
   }
 
   friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (a.IsNormal() && b.IsNormal()) {
       // A product of 127 or 128 bits: its top 64, rounded with the low 64.
       unsigned __int128 product = static_cast<unsigned __int128>(a.significand_) * b.significand_;
-      int32_t biased = (a.signAndExponent_ & kExponentMask) + (b.signAndExponent_ & kExponentMask) - kBias + 1;
+      int32_t biased =
+          (a.signAndExponent_ & kExponentMask) + (b.signAndExponent_ & kExponentMask) - kBias + 1;
       if ((product >> 127) == 0) {
         product <<= 1;
         --biased;
@@ -86,14 +98,17 @@ class SoftExtended {
         ++biased;
       }
       if (biased >= 1 && biased < kExponentMask)
-        return FromImage(kept, static_cast<uint16_t>(((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit) | biased));
+        return FromImage(
+            kept, static_cast<uint16_t>(((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit) | biased));
     }
     return MultiplyGenerally(a, b);
   }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);  // b == 0: infinite (or NaN for 0 / 0)
   friend SoftExtended operator+(SoftExtended a, SoftExtended b);
   friend SoftExtended operator-(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a) { return FromImage(a.significand_, a.signAndExponent_ ^ 0x8000); }
+  friend SoftExtended operator-(SoftExtended a) {
+    return FromImage(a.significand_, a.signAndExponent_ ^ 0x8000);
+  }
   SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
   SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
 
@@ -104,8 +119,9 @@ class SoftExtended {
     if (negative != ((b.signAndExponent_ & kSignBit) != 0)) return negative ? -1 : 1;
     // Normal magnitudes order as their exponents, then their significands.
     uint16_t ea = a.signAndExponent_ & kExponentMask, eb = b.signAndExponent_ & kExponentMask;
-    int order = ea != eb ? (ea < eb ? -1 : 1)
-                         : (a.significand_ == b.significand_ ? 0 : (a.significand_ < b.significand_ ? -1 : 1));
+    int order = ea != eb
+                    ? (ea < eb ? -1 : 1)
+                    : (a.significand_ == b.significand_ ? 0 : (a.significand_ < b.significand_ ? -1 : 1));
     return negative ? -order : order;
   }
   friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == 0; }

@@ -1,6 +1,7 @@
 #include "platform/stack_line.h"
 
 #include "platform/memory_map.h"
+#include "platform/stack_margin.h"
 
 namespace rt {
 
@@ -20,6 +21,7 @@ void KeepStackLine(void* line) { RestoreGuardPage(line); }
 
 void ReleaseStackLine(void* line) {
   if (!ReleaseGuardPage(line)) return;
+  ForgetStackMargin();
   if (line == StackLine()) CurrentThreadInfo().releasedLine = static_cast<char*>(line);
 }
 
@@ -28,6 +30,20 @@ void RearmStackLineAbove(const char* lowestInUse) {
   char* line = info.releasedLine;
   if (line == nullptr || lowestInUse < line + kPageSize || !OnThreadStack(lowestInUse)) return;
   if (RestoreGuardPage(line)) info.releasedLine = nullptr;
+}
+
+void PrepareStackMargin() {
+  ThreadInfo& info = CurrentThreadInfo();
+  char* sp = CurrentStackPointer();
+  if (sp <= info.stackLower || sp > info.stackUpper) return;  // not the program's own stack
+  RearmStackLineAboveCaller();
+  char* low = sp - kSystemCallStackPages * kPageSize;
+  if (!CommitThroughGuard(low, sp, info.stackLower + kStackLinePage * kPageSize) ||
+      info.releasedLine != nullptr)
+    return;
+  // Every page from the one holding `low` to the top is committed.
+  info.marginFloor =
+      (reinterpret_cast<uintptr_t>(low) & ~uintptr_t{kPageSize - 1}) + kSystemCallStackPages * kPageSize;
 }
 
 }  // namespace rt

@@ -7,6 +7,12 @@
 // overflow.  A line that a continued overflow released is armed again here
 // once the stack is back above it, leaving a page for the re-arming's own
 // frames.
+//
+// Once the margin is committed, the thread records how far down the stack
+// pointer may go with its margin still committed (ThreadInfo::marginFloor):
+// a call from above it costs a comparison.  The record is dropped when a
+// page of the layer's regions changes state other than by growth (a
+// DosSetMem, a line armed or released) and when the stack bounds change.
 #pragma once
 
 #include "platform/memory_map.h"
@@ -17,12 +23,17 @@
 
 namespace rt {
 
+// The walk through the guard page, out of line.
+void PrepareStackMargin();
+
 [[gnu::always_inline]] inline void PrepareStackForSystemCall() {
   const ThreadInfo& info = CurrentThreadInfo();
-  char* sp = CurrentStackPointer();
-  if (sp <= info.stackLower || sp > info.stackUpper) return;  // not the program's own stack
-  RearmStackLineAboveCaller();
-  CommitThroughGuard(sp - kSystemCallStackPages * kPageSize, sp, info.stackLower + kStackLinePage * kPageSize);
+  auto sp = reinterpret_cast<uintptr_t>(CurrentStackPointer());
+  if (sp >= info.marginFloor && sp <= reinterpret_cast<uintptr_t>(info.stackUpper)) return;
+  PrepareStackMargin();
 }
+
+// Forgets the recorded margin: the next service call walks the stack again.
+inline void ForgetStackMargin() { CurrentThreadInfo().marginFloor = ~uintptr_t{0}; }
 
 }  // namespace rt

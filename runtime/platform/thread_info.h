@@ -25,6 +25,9 @@ struct ThreadInfo {
   // committed (stack_line.h); null while it is armed.
   char* releasedLine = nullptr;
   void* sanitizerFakeStack = nullptr;  // the thread stack's, while it is left
+  // A stack pointer from here up to stackUpper has the pages below it that a
+  // service call needs committed (stack_margin.h); all ones while unknown.
+  uintptr_t marginFloor = ~uintptr_t{0};
 };
 
 ThreadInfo& CurrentThreadInfo();
@@ -34,6 +37,7 @@ inline void SetStackBounds(void* lower, void* upper) {
   info.stackLower = static_cast<char*>(lower);
   info.stackUpper = static_cast<char*>(upper);
   info.releasedLine = nullptr;
+  info.marginFloor = ~uintptr_t{0};
 }
 
 // The current stack pointer of the caller (approximately: the caller's own

@@ -2,6 +2,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
+#include "strings/short_moves.h"
 #include "strings/temp_view.h"
 
 namespace rt {
@@ -14,7 +15,7 @@ StringDestination PopToString(uint8_t* destination, uint32_t width) {
     RaiseStringOverflow(ExcepNoQualifier);
     length = width;
   }
-  __builtin_memmove(destination, characters, length);
+  MoveBytes(destination, characters, length);
   ReleaseTopTemp();
   return {destination + length, width - length};
 }

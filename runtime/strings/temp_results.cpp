@@ -2,6 +2,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
+#include "strings/short_moves.h"
 #include "strings/string_layouts.h"
 #include "strings/temp_view.h"
 
@@ -14,13 +15,57 @@ namespace {
 // of the new area, the descriptor, and a move up so that it ends at `end`.
 // Everything below it is released.  The new temporary never ends beyond
 // `end`.
+// The 2 to 5 zero bytes after `length` characters to the end of their area,
+// in three stores inside it: two at the characters' end, two at the area's
+// end, one between.
+[[gnu::always_inline]] inline void ZeroAreaEnd(uint8_t* characters, uint32_t length, uint32_t area) {
+  __builtin_memset(characters + length, 0, 2);
+  __builtin_memset(characters + area - 2, 0, 2);
+  characters[length + 2 < area ? length + 2 : area - 1] = 0;
+}
+
 void SettleTemp(uint8_t* at, uint32_t length, uint8_t* end) {
   uint32_t area = StringAreaSize(length);
-  __builtin_memset(at + 4 + length, 0, area - length);
+  ZeroAreaEnd(at + 4, length, area);
   StoreDescriptor(at, MakeStringDescriptor(length));
   uint8_t* result = end - (4 + area);
-  if (result != at) __builtin_memmove(result, at, 4 + area);
+  if (result != at) MoveBytes(result, at, 4 + area);
   RestoreTempPosition(result);
+}
+
+// The concatenation of `top` and the temporary below it, `left` and `right`
+// of their characters, into one temporary that ends where the lower one
+// ended and starts at or above the upper one.  Each operand's characters go
+// straight to their place: the lower operand's first (their place lies
+// beyond the upper operand's characters), then the upper operand's, moved
+// up.  `Move` moves the characters.
+template <void (*Move)(void*, const void*, uint32_t)>
+[[gnu::always_inline]] inline void Concatenate(const TempView& top, const TempView& below, uint32_t left,
+                                               uint32_t right) {
+  uint32_t length = left + right;
+  uint32_t area = StringAreaSize(length);
+  uint8_t* result = below.End() - (4 + area);
+  uint8_t* characters = result + 4;
+  Move(characters + left, below.Characters(), right);
+  Move(characters, top.Characters(), left);
+  ZeroAreaEnd(characters, length, area);
+  StoreDescriptor(result, MakeStringDescriptor(length));
+  RestoreTempPosition(result);
+}
+
+// Operands of more than kShortMove characters, and a result too long for a
+// temporary.
+[[gnu::noinline]] void ConcatLongTemps(void* entryFrame) {
+  TempView top = TopTemp();
+  TempView below = TempBelow(top);
+  uint32_t left = top.length;
+  uint32_t right = below.length;
+  if (left + right > kMaxDescriptorCount) {
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(left + right),
+                  entryFrame);
+    right = kMaxDescriptorCount - left;
+  }
+  Concatenate<MoveBytes>(top, below, left, right);
 }
 
 }  // namespace
@@ -28,16 +73,10 @@ void SettleTemp(uint8_t* at, uint32_t length, uint8_t* end) {
 void ConcatTemps() {
   TempView top = TopTemp();
   TempView below = TempBelow(top);
-  uint32_t left = top.length;
-  uint32_t right = below.length;
-  if (left + right > kMaxDescriptorCount) {
-    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(left + right), __builtin_frame_address(0));
-    right = kMaxDescriptorCount - left;
-  }
-  // The lower temporary's characters lie beyond the place they move to, so a
-  // forward copy never overwrites one that is still to be read.
-  __builtin_memmove(top.Characters() + left, below.Characters(), right);
-  SettleTemp(top.at, left + right, below.End());
+  // Short operands, the common case, with no call and nothing to raise.
+  if ((top.length | below.length) > kShortMove) [[unlikely]]
+    return ConcatLongTemps(__builtin_frame_address(0));
+  Concatenate<MoveShortBytes>(top, below, top.length, below.length);
 }
 
 void TailSubstring(int32_t position) {

@@ -37,11 +37,7 @@ uint8_t* ReserveTempBytes(uint32_t bytes, CodeAddress where) {
 }
 
 uint8_t* ReserveTempBytesFor(uint32_t bytes, void* entryFrame) {
-  if (tempStack.top != nullptr && static_cast<uint32_t>(tempStack.top - tempStack.lower) >= bytes) {
-    tempStack.top -= bytes;
-    SanitizerUnpoison(tempStack.top, bytes);
-    return tempStack.top;
-  }
+  if (uint8_t* top = TryReserveTempBytes(bytes)) return top;
   return ReserveTempBytes(bytes, CompiledCallSite(entryFrame));
 }
 

@@ -12,6 +12,8 @@
 #include "files/file_list.h"
 #include "memory/heap.h"
 #include "output/write_path.h"
+#include "output/write_statements.h"
+#include "platform/failure_seam.h"
 #include "strings/heap_string.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
@@ -78,6 +80,76 @@ TEST(StandardFiles, ATerminalIsACharacterDeviceAndNotRedirected) {
     EXPECT_FALSE(rt::StandardFilesRedirected());
   });
 }
+
+// Where standard output goes decides when it is flushed: a terminal or
+// another character device at the end of every statement, the null device,
+// a pipe and a file in whole buffers (and the rest when the file is closed).
+// Only a handle that is not a character device is a redirection.
+struct OutputPlace {
+  const char* name;
+  int (*open)();
+  bool charDevice;
+  bool redirected;
+  uint32_t writesForTwentyLines;  // 20 lines of 10 bytes, then the close
+};
+
+int OpenTerminal() {
+  int master, slave;
+  return openpty(&master, &slave, nullptr, nullptr, nullptr) == 0 ? slave : -1;
+}
+int OpenNull() { return open("/dev/null", O_WRONLY); }
+int OpenZero() { return open("/dev/zero", O_WRONLY); }
+int OpenPipe() {
+  int fds[2];
+  return pipe(fds) == 0 ? fds[1] : -1;
+}
+
+class StandardOutputPlace : public testing::TestWithParam<OutputPlace> {};
+
+struct WriteCount {
+  uint32_t writes = 0;
+  uint32_t bytes = 0;
+};
+
+rt::ApiRet CountWrite(void* context, const void*, uint32_t count, uint32_t* written) {
+  auto* seen = static_cast<WriteCount*>(context);
+  ++seen->writes;
+  seen->bytes += count;
+  *written = count;
+  return rt::NO_ERROR;
+}
+
+TEST_P(StandardOutputPlace, IsFlushedAsItsKindWants) {
+  const OutputPlace& place = GetParam();
+  WithHeap([&] {
+    int handle = place.open();
+    ASSERT_GE(handle, 0);
+    dup2(handle, 1);
+    WriteCount seen;
+    rt::ScriptWrites(1, CountWrite, &seen);
+    rt::OpenStandardOutputOnce();
+    EXPECT_EQ((rt::standardOutput.flags & rt::kFlagCharDevice) != 0, place.charDevice);
+    EXPECT_EQ(rt::StandardFilesRedirected(), place.redirected);
+    for (int line = 0; line < 20; ++line) {
+      rt::BeginWriteText(&rt::standardOutput);
+      rt::WriteString(&rt::standardOutput, 8, 8, "12345678");
+      rt::Writeln(&rt::standardOutput);
+    }
+    rt::CloseAllFiles();
+    rt::ScriptWrites(1, nullptr, nullptr);
+    EXPECT_EQ(seen.writes, place.writesForTwentyLines);
+    EXPECT_EQ(seen.bytes, 200u);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StandardOutputPlace,
+                         testing::Values(OutputPlace{"Terminal", OpenTerminal, true, false, 20},
+                                         OutputPlace{"CharacterDevice", OpenZero, true, false, 20},
+                                         OutputPlace{"NullDevice", OpenNull, false, false, 2},
+                                         OutputPlace{"Pipe", OpenPipe, false, true, 2}),
+                         [](const testing::TestParamInfo<OutputPlace>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(StandardFiles, InputHalf) {
   WithHeap([] {

@@ -45,13 +45,37 @@ TEST(WriteInteger, Fields) {
   }
 }
 
+// Every digit count, both signs, and fields on either side of the widths
+// that are built whole (up to 32 characters) or padded by a separate run.
+TEST(WriteInteger, EveryDigitCountAndFieldWidth) {
+  const int32_t widths[] = {0, 1, 5, 10, 11, 12, 31, 32, 33, 40};
+  for (int digits = 1; digits <= 10; ++digits) {
+    int64_t magnitude = 1;
+    for (int k = 1; k < digits; ++k) magnitude = magnitude * 10 + (k % 9) + 1;  // 1, 12, 123, ...
+    for (int64_t value : {magnitude, -magnitude}) {
+      for (int32_t width : widths) {
+        std::string digitsText = std::to_string(value);
+        std::string expected =
+            std::string(width > static_cast<int32_t>(digitsText.size()) ? width - digitsText.size() : 0, ' ') +
+            digitsText;
+        Capture capture;
+        rt::WriteInteger(&capture.file, width, static_cast<int32_t>(value));
+        EXPECT_EQ(capture.Text(), expected) << value << " " << width;
+      }
+    }
+  }
+}
+
 TEST(ConvertDigits, Radixes) {
   struct Case {
     uint32_t value, radix;
     const char* digits;
   } cases[] = {{255, 16, "FF"},    {255, 2, "11111111"}, {0, 10, "0"},       {0, 2, "0"},
                {0, 36, "0"},       {35, 36, "Z"},        {4294967295u, 10, "4294967295"},
-               {4294967295u, 2, "11111111111111111111111111111111"}};
+               {4294967295u, 2, "11111111111111111111111111111111"},
+               {9, 10, "9"},       {10, 10, "10"},        {99, 10, "99"},       {100, 10, "100"},
+               {999999999, 10, "999999999"},             {1000000000, 10, "1000000000"},
+               {1295, 36, "ZZ"},   {7, 8, "7"},           {8, 8, "10"}};
   for (const Case& c : cases) {
     uint8_t buffer[32];
     uint32_t count = 99;

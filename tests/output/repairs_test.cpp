@@ -61,6 +61,26 @@ TEST(Repairs, FullStringTargetKeepsWhatFitted) {
   });
 }
 
+// A record whose statement failed its check (and drops its characters)
+// made a string target before the statement ended: the target is whole, and
+// ending a statement on it later does not bring back the kept fields.
+TEST(Repairs, ARecordLeftDivertedBecomesAWholeStringTarget) {
+  test::OnProgramStack([] {
+    test::ContinuingRaises continuing;
+    uint8_t area[8] = {};
+    rt::FileRecord target{};  // never opened
+    rt::BeginWriteText(&target);
+    rt::BeginWriteStr(&target, 5, area);
+    rt::WriteString(&target, 3, 3, "abc");
+    EXPECT_EQ(rt::EndWriteStr(false, &target), 3);
+    rt::EndWrite(&target);
+    EXPECT_EQ(target.flags, rt::kFlagStringTarget);
+    EXPECT_EQ(target.remaining, 2);
+    EXPECT_EQ(target.cursor, area + 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 3), "abc");
+  });
+}
+
 // A statement on a record that is not open for writing: continued, its items
 // write nothing, and the record is left as it was.
 TEST(Repairs, ItemsOfAFailedStatementWriteNothing) {

@@ -27,6 +27,7 @@ struct Snippet {
   std::string output;  // with CR LF line ends
   int exitCode = 0;
   std::vector<std::string> reportLines;
+  bool fixedAddress = false;  // ```c fixed-address: linked at a fixed address
 };
 
 std::vector<std::string> SplitWords(const std::string& text) {
@@ -67,7 +68,8 @@ std::vector<Snippet> LoadSnippets() {
     std::vector<std::string> info = SplitWords(fence);
     std::string kind = info.empty() ? "" : info[0];
     if (kind == "c" || kind == "cpp") {
-      snippets.push_back({section + "_" + std::to_string(++inSection), kind, body, "", 0, {}});
+      snippets.push_back({section + "_" + std::to_string(++inSection), kind, body, "", 0, {},
+                          info.size() > 1 && info[1] == "fixed-address"});
     } else if (kind == "output" && !snippets.empty()) {
       std::string output;
       for (char c : body) output += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -98,7 +100,15 @@ TEST_P(GuideProgram, CompilesRunsAndPrintsWhatTheGuideShows) {
       "-I" KZRT_SOURCE_DIR "/include"};
   for (const std::string& option : SplitWords(KZRT_CODE_OPTIONS)) compile.push_back(option);
   compile.insert(compile.end(), {source.string(), "-o", program.string(), KZRT_LIBRARY});
-  for (const std::string& option : SplitWords(KZRT_LINK_OPTIONS)) compile.push_back(option);
+  // As the guide tells a program with pointers among its code to be linked:
+  // -static in place of -static-pie, or -no-pie when it is linked dynamically.
+  bool fixedStatic = false;
+  for (const std::string& option : SplitWords(KZRT_LINK_OPTIONS)) {
+    bool replaced = snippet.fixedAddress && option == "-static-pie";
+    fixedStatic = fixedStatic || replaced;
+    compile.push_back(replaced ? "-static" : option);
+  }
+  if (snippet.fixedAddress && !fixedStatic) compile.push_back("-no-pie");
   test::ProcessResult built = test::RunProcess(compile);
   ASSERT_EQ(built.exitCode, 0) << built.output << built.error;
 

@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleWithFindPackage, testing::Values("hell
 struct PkgConfigBuild {
   const char* compiler;
   const char* source;
+  const char* standard;  // the example's language standard: a compiler's default may be older
 };
 
 class ExampleWithPkgConfig : public InstalledPackage, public testing::WithParamInterface<PkgConfigBuild> {};
@@ -138,16 +139,16 @@ TEST_P(ExampleWithPkgConfig, BuildsWithItsFlagsAloneAndPrintsTheExpectedOutput) 
   std::vector<std::string> environment = {"PKG_CONFIG_PATH=" + (prefix_ / "lib/pkgconfig").string()};
   std::string flags = RunTool({KZRT_PKG_CONFIG, "--cflags", "--libs", "kzrt"}, environment).output;
   fs::path program = work_ / "hello";
-  std::vector<std::string> compile = {GetParam().compiler, kSource + "/examples/" + GetParam().source, "-o",
-                                      program.string()};
+  std::vector<std::string> compile = {GetParam().compiler, GetParam().standard,
+                                      kSource + "/examples/" + GetParam().source, "-o", program.string()};
   for (const std::string& flag : SplitWords(flags)) compile.push_back(flag);
   RunTool(compile);
   ExpectExampleOutput(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleWithPkgConfig,
-                         testing::Values(PkgConfigBuild{KZRT_C_COMPILER, "hello-c/hello.c"},
-                                         PkgConfigBuild{KZRT_CXX_COMPILER, "hello/hello.cpp"}));
+                         testing::Values(PkgConfigBuild{KZRT_C_COMPILER, "hello-c/hello.c", "-std=c11"},
+                                         PkgConfigBuild{KZRT_CXX_COMPILER, "hello/hello.cpp", "-std=c++17"}));
 
 TEST_F(InstalledPackage, AddSubdirectoryGivesTheSameTargetWithTheSameOptions) {
   BuildProject(kSource + "/tests/package/subdirectory", work_ / "subdirectory",

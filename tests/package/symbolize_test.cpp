@@ -34,8 +34,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The same program position-independent and loaded at a fixed address: the
-// report's offsets count from the image's start either way.
+// The same program position-independent and loaded at a fixed address, linked
+// dynamically and as the programs are (static by default): the report's
+// offsets count from the image's start either way.
 class Symbolize : public testing::TestWithParam<const char*> {};
 
 TEST_P(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
@@ -76,7 +77,9 @@ TEST_P(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
   EXPECT_EQ(addresses, places.size()) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Symbolize, testing::Values("report_depth3", "report_depth3_fixed"));
+INSTANTIATE_TEST_SUITE_P(Programs, Symbolize,
+                         testing::Values("report_depth3", "report_depth3_fixed", "report_depth3_linked",
+                                         "report_depth3_linked_fixed"));
 
 TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
   test::ProcessResult r = test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", kSource});

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
 #include "platform/os_exceptions.h"
 #include "platform/os_services.h"
+#include "platform/thread_info.h"
+#include "support/program_stack.h"
 
 namespace {
 
@@ -90,6 +95,93 @@ TEST(MemoryDeathTest, TouchingAReservedPageEndsTheProcessBySignal) {
         *static_cast<volatile char*>(base) = 1;
       },
       testing::KilledBySignal(SIGSEGV), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The walk through a stack's guard pages: a region of 8 pages whose top page
+// is committed and the page below it a guard page, the rest reserved.
+struct GuardWalk {
+  const char* name;
+  uint32_t lowPage;   // the walk commits down to this page
+  uint32_t linePage;  // and never takes this one
+  bool reservedGap;   // page 5 is left reserved: no guard page leads there
+  bool grows;
+  uint32_t lowestCommitted;  // after the walk: committed from here to the top
+};
+
+class CommitThroughGuard : public testing::TestWithParam<GuardWalk> {};
+
+TEST_P(CommitThroughGuard, GrowsTheStackAsTouchingItWould) {
+  const GuardWalk& walk = GetParam();
+  void* base = nullptr;
+  ASSERT_EQ(rt::DosAllocMem(&base, 8 * kPage, rt::PAG_READ | rt::PAG_WRITE), rt::NO_ERROR);
+  char* p = static_cast<char*>(base);
+  ASSERT_EQ(rt::DosSetMem(p + 7 * kPage, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
+  if (walk.reservedGap) {
+    ASSERT_EQ(rt::DosSetMem(p + 6 * kPage, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
+  } else {
+    ASSERT_EQ(rt::DosSetMem(p + 6 * kPage, kPage, 0x1B), rt::NO_ERROR);
+  }
+  EXPECT_EQ(rt::CommitThroughGuard(p + walk.lowPage * kPage, p + 8 * kPage, p + walk.linePage * kPage),
+            walk.grows);
+  for (uint32_t page = 0; page < 8; ++page) {
+    bool guard = page + 1 == walk.lowestCommitted && !walk.reservedGap;
+    rt::PageState expected = page >= walk.lowestCommitted ? rt::PageState::Committed
+                             : guard                      ? rt::PageState::Guard
+                                                          : rt::PageState::Reserved;
+    EXPECT_EQ(rt::QueryPage(p + page * kPage), expected) << "page " << page;
+    if (expected == rt::PageState::Committed) p[page * kPage] = 1;  // and accessible
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, CommitThroughGuard,
+                         testing::Values(GuardWalk{"DownToTheLowAddress", 3, 1, false, true, 3},
+                                         GuardWalk{"StopsAboveTheLine", 0, 2, false, false, 3},
+                                         GuardWalk{"StopsAtAReservedPage", 3, 1, true, false, 6},
+                                         GuardWalk{"NothingToRelease", 6, 1, true, true, 6}),
+                         [](const testing::TestParamInfo<GuardWalk>& info) { return std::string(info.param.name); });
+
+// A region committed at its reservation, and the failure seam's refusal of
+// that commitment, which leaves it reserved.
+TEST(Memory, CommittedAtReservation) {
+  void* base = nullptr;
+  ASSERT_EQ(rt::DosAllocMem(&base, 2 * kPage + 1, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT), rt::NO_ERROR);
+  char* p = static_cast<char*>(base);
+  for (uint32_t page = 0; page < 3; ++page) {
+    EXPECT_EQ(rt::QueryPage(p + page * kPage), rt::PageState::Committed);
+    p[page * kPage] = 1;
+  }
+  rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, 8);
+  EXPECT_EQ(rt::DosAllocMem(&base, kPage, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT), 8u);
+  EXPECT_EQ(rt::QueryPage(base), rt::PageState::Reserved);
+}
+
+}  // namespace
+
+namespace {
+
+// A service call commits the stack below the caller through its guard page
+// so that the system can use it; a page made a guard page again after an
+// earlier call is committed again before the next.
+TEST(ServiceMargin, APageMadeAGuardPageAgainIsCommittedBeforeTheNextCall) {
+  test::OnProgramStack([] {
+    int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    uint32_t written = 0;
+    char here = 0;
+    ASSERT_EQ(rt::DosWrite(null, &here, 1, &written), rt::NO_ERROR);
+    auto sp = reinterpret_cast<uintptr_t>(rt::CurrentStackPointer());
+    char* page = reinterpret_cast<char*>((sp & ~uintptr_t{kPage - 1}) - 2 * kPage);
+    ASSERT_EQ(rt::DosSetMem(page, kPage, 0x1B), rt::NO_ERROR);
+    ASSERT_EQ(rt::QueryPage(page), rt::PageState::Guard);
+    EXPECT_EQ(rt::DosWrite(null, page, 1, &written), rt::NO_ERROR);
+    EXPECT_EQ(written, 1u);
+    EXPECT_EQ(rt::QueryPage(page), rt::PageState::Committed);
+    close(null);
+  });
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "exact_decimal.h"
 #include "output/real_exact_power.h"
 #include "output/real_kit.h"
-#include "platform/soft_extended.h"
 #include "reference_real.h"
 
 namespace {
@@ -23,10 +23,13 @@ using realtest::Extended;
 double Bits(uint64_t bits) { return std::bit_cast<double>(bits); }
 uint64_t BitsOf(double x) { return std::bit_cast<uint64_t>(x); }
 
-// The kit's extended value for the reference.
-[[maybe_unused]] Extended FromKit(long double x) { return realtest::ExtendedFromLongDouble(x); }
-[[maybe_unused]] Extended FromKit(rt::SoftExtended x) {
-  return realtest::ExtendedFromImage(x.Significand(), x.SignAndExponent());
+// The kit's extended value for the reference, from either form.
+template <typename Kit>
+Extended FromKit(Kit x) {
+  if constexpr (std::is_same_v<Kit, long double>)
+    return realtest::ExtendedFromLongDouble(x);
+  else
+    return realtest::ExtendedFromImage(x.Significand(), x.SignAndExponent());
 }
 
 std::string Digits(double x) {

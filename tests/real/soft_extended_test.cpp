@@ -4,6 +4,8 @@
 // results, subnormal doubles, the int32 range, 10^18 for the packed store).
 // The unit runs in its start-up state: every exception masked.
 
+#include "platform/soft_extended.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/soft_extended.h"
 #include "platform/x86/x87_extended.h"
 
 namespace {
@@ -41,7 +42,9 @@ long double UnitFrom(Image image) {
   std::memcpy(reinterpret_cast<char*>(&x) + 8, &image.signAndExponent, 2);
   return x;
 }
-SoftExtended SoftFrom(Image image) { return SoftExtended::FromImage(image.significand, image.signAndExponent); }
+SoftExtended SoftFrom(Image image) {
+  return SoftExtended::FromImage(image.significand, image.signAndExponent);
+}
 
 std::string Show(Image image) {
   char text[40];
@@ -158,15 +161,16 @@ TEST_P(BinaryOperation, GivesTheUnitsResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, BinaryOperation,
-    testing::Values(
-        Operation{"Multiply", [](long double a, long double b) { return a * b; },
-                  [](SoftExtended a, SoftExtended b) { return a * b; }},
-        Operation{"Divide", [](long double a, long double b) { return b == 0 ? 0.0L : a / b; },
-                  [](SoftExtended a, SoftExtended b) { return b == SoftExtended() ? SoftExtended() : a / b; }},
-        Operation{"Add", [](long double a, long double b) { return a + b; },
-                  [](SoftExtended a, SoftExtended b) { return a + b; }},
-        Operation{"Subtract", [](long double a, long double b) { return a - b; },
-                  [](SoftExtended a, SoftExtended b) { return a - b; }}),
+    testing::Values(Operation{"Multiply", [](long double a, long double b) { return a * b; },
+                              [](SoftExtended a, SoftExtended b) { return a * b; }},
+                    Operation{"Divide", [](long double a, long double b) { return b == 0 ? 0.0L : a / b; },
+                              [](SoftExtended a, SoftExtended b) {
+                                return b == SoftExtended() ? SoftExtended() : a / b;
+                              }},
+                    Operation{"Add", [](long double a, long double b) { return a + b; },
+                              [](SoftExtended a, SoftExtended b) { return a + b; }},
+                    Operation{"Subtract", [](long double a, long double b) { return a - b; },
+                              [](SoftExtended a, SoftExtended b) { return a - b; }}),
     [](const testing::TestParamInfo<Operation>& info) { return info.param.name; });
 
 }  // namespace
@@ -183,6 +187,31 @@ TEST(SoftExtended, ProductsAtHalfway) {
     Pair x = PairOf(std::ldexp(static_cast<double>(a), scale / 2));
     Pair y = PairOf(std::ldexp(static_cast<double>(b), scale - scale / 2));
     ExpectSame(x.unit * y.unit, x.soft * y.soft, "product", x, y);
+    if (HasFailure()) return;
+  }
+}
+
+// Every power of ten of the kit, and random doubles times it and divided by
+// it (the double nearest to it too, as the floating form divides), rounded
+// back to doubles: the steps of the writers over the whole exponent range.
+TEST(SoftExtended, PowersOfTenOverTheWholeRange) {
+  std::mt19937_64 random(19);
+  for (int n = -511; n <= 511; ++n) {
+    Pair p = PowerOfTen(n);
+    ASSERT_EQ(ImageOf(p.unit), ImageOf(p.soft)) << n;
+    Pair rounded = PairOf(static_cast<double>(p.unit));
+    for (int i = 0; i < 100; ++i) {
+      Pair x = PairOf(RandomDouble());
+      ExpectSame(x.unit * p.unit, x.soft * p.soft, "product", x, p);
+      ExpectSame(x.unit / p.unit, x.soft / p.soft, "quotient", x, p);
+      if (rounded.unit != 0 && std::isfinite(rounded.unit))
+        ExpectSame(x.unit / rounded.unit, x.soft / rounded.soft, "quotient", x, rounded);
+      long double unit = x.unit * p.unit;
+      SoftExtended soft = x.soft * p.soft;
+      ASSERT_EQ(std::bit_cast<uint64_t>(static_cast<double>(unit)),
+                std::bit_cast<uint64_t>(static_cast<double>(soft)))
+          << Show(ImageOf(soft));
+    }
     if (HasFailure()) return;
   }
 }
@@ -264,9 +293,10 @@ TEST(SoftExtended, Comparisons) {
 // range and just beyond it, random values, tiny ones, zeros.
 TEST(SoftExtended, RoundToInt32) {
   std::mt19937_64 random(37);
-  std::vector<Pair> values = {PairOf(0.0), PairOf(-0.0), PairOf(0.5), PairOf(-0.5), PairOf(1.5),
-                              PairOf(2147483647.5), PairOf(2147483646.5), PairOf(-2147483648.5),
-                              PairOf(-2147483647.5), PairOf(2147483648.0), PairOf(1e300), PairOf(-1e-300)};
+  std::vector<Pair> values = {PairOf(0.0),          PairOf(-0.0),          PairOf(0.5),
+                              PairOf(-0.5),         PairOf(1.5),           PairOf(2147483647.5),
+                              PairOf(2147483646.5), PairOf(-2147483648.5), PairOf(-2147483647.5),
+                              PairOf(2147483648.0), PairOf(1e300),         PairOf(-1e-300)};
   for (int i = 0; i < 200000; ++i) {
     int64_t k = static_cast<int64_t>(random() % (uint64_t{1} << 33)) - (int64_t{1} << 32);
     double offsets[] = {0.5, 0.5 - 0x1p-20, 0.5 + 0x1p-20, 0.0, 0.25};
@@ -281,8 +311,8 @@ TEST(SoftExtended, RoundToInt32) {
 // below it, halfway points, random values of 18 digits and below, either sign.
 TEST(SoftExtended, PackedDecimalStore) {
   std::mt19937_64 random(41);
-  std::vector<Pair> values = {PairOf(0.0), PairOf(-0.0), PairOf(-0.25), PairOf(0.5), PairOf(1.5), PairOf(1e18),
-                              PairOf(-1e18), PairOf(1e300)};
+  std::vector<Pair> values = {PairOf(0.0), PairOf(-0.0), PairOf(-0.25), PairOf(0.5),
+                              PairOf(1.5), PairOf(1e18), PairOf(-1e18), PairOf(1e300)};
   uint64_t power = 1;
   for (int j = 0; j <= 18; ++j, power *= 10) {
     for (int64_t d = -3; d <= 3; ++d) {
@@ -292,7 +322,8 @@ TEST(SoftExtended, PackedDecimalStore) {
     }
   }
   for (int i = 0; i < 200000; ++i) {
-    long double x = static_cast<long double>(random() % 1000000000000000000) + static_cast<long double>(random() % 4) / 4;
+    long double x =
+        static_cast<long double>(random() % 1000000000000000000) + static_cast<long double>(random() % 4) / 4;
     if (i % 3 == 0) x = static_cast<long double>(random() >> (random() % 64));
     if (i & 1) x = -x;
     values.push_back({x, SoftFrom(ImageOf(x))});

@@ -58,8 +58,10 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, HardeningTest,
 
 namespace {
 
-// The samples under valgrind's memory checker (in the optimised build).  prefill1 and prefill2 are left
-// out: valgrind does not implement the x87 packed-decimal store that the real
+// The samples under valgrind's memory checker (in the optimised build), linked
+// dynamically: in a static program valgrind takes libc's own thread-local
+// block for uninitialised memory.  prefill1 and prefill2 are left out:
+// valgrind does not implement the x87 packed-decimal store that the real
 // output uses.
 TEST(Hardening, SamplesAreCleanUnderValgrind) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,7 +73,7 @@ TEST(Hardening, SamplesAreCleanUnderValgrind) {
     test::ProcessOptions options;
     options.timeoutSeconds = 120;
     test::ProcessResult r =
-        test::RunProcess({"/usr/bin/valgrind", "-q", "--error-exitcode=9", test::BinPath(sample)}, options);
+        test::RunProcess({"/usr/bin/valgrind", "-q", "--error-exitcode=9", test::BinPath(std::string("dynamic_") + sample)}, options);
     EXPECT_EQ(r.exitCode, 0) << sample << "\n" << r.error;
     EXPECT_EQ(r.error, "") << sample;
   }

@@ -67,6 +67,12 @@ const StoreCase kStoreCases[] = {
     {"exactly twenty chars", 20},
     {std::string(300, 'z'), 255},
     {"short", 255},
+    {"seven c", 255},
+    {"eight ch", 8},
+    {"sixteen characts", 255},
+    {"seventeen charact", 16},
+    {std::string(33, 'q'), 40},
+    {std::string(65, 'r'), 64},
 };
 
 class PopToString : public testing::TestWithParam<StoreCase> {};

@@ -67,7 +67,8 @@ TEST(StringTemps, TheTwoBytesAfterTheCharactersAreZero) {
   struct Case {
     uint32_t length, area;
   } cases[] = {{0, 4}, {1, 4},  {2, 4},   {3, 8},       {4, 8},         {5, 8},
-               {6, 8}, {7, 12}, {13, 16}, {4096, 4100}, {10001, 10004}, {65530, 65532}};
+               {6, 8}, {7, 12}, {13, 16}, {16, 20},  {17, 20},      {32, 36},
+               {33, 36}, {64, 68}, {65, 68}, {4096, 4100}, {10001, 10004}, {65530, 65532}};
   test::OnProgramStack([&] {
     for (const Case& c : cases) {
       std::string text(c.length, '\xEE');  // no zero among the characters

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "exceptions/exception_codes.h"
 #include "support/catch.h"
@@ -26,10 +27,15 @@ std::string Text(size_t length, char first) {
   return s;
 }
 
+// Every short length, and lengths on both sides of each width the
+// characters are moved in (8, 16, 32, 64 bytes, then a long move).
 TEST(ConcatTemps, EveryPairOfLengthsEndsWhereTheOperandsEnded) {
-  test::OnProgramStack([] {
-    for (size_t left = 0; left <= 13; ++left) {
-      for (size_t right = 0; right <= 13; ++right) {
+  std::vector<size_t> lengths;
+  for (size_t length = 0; length <= 13; ++length) lengths.push_back(length);
+  for (size_t length : {15, 16, 17, 31, 32, 33, 63, 64, 65, 200}) lengths.push_back(length);
+  test::OnProgramStack([&] {
+    for (size_t left : lengths) {
+      for (size_t right : lengths) {
         Beyond beyond;
         Push(Text(right, 'a'));
         Push(Text(left, 'A'));

@@ -43,13 +43,7 @@
 #define RETURN_GAP RT_RETURN_GAP
 #define RED_ZONE RT_RED_ZONE
 
-// Call-frame information by DWARF expressions: the canonical frame address
-// is the interrupted stack pointer, read from the hand-over block.
-//   DW_CFA_def_cfa_expression (0x0f), DW_OP_bregN (0x70 + N), DW_OP_deref (0x06)
-//   DW_CFA_expression (0x10): register N is saved at the address computed.
-#define CFA_AT(breg, offset) .cfi_escape 0x0f, 0x03, 0x70 + (breg), offset, 0x06
-#define SAVED_AT(reg, breg, offset) .cfi_escape 0x10, reg, 0x02, 0x70 + (breg), offset
-#define SAVED_AT2(reg, breg, o1, o2) .cfi_escape 0x10, reg, 0x03, 0x70 + (breg), o1, o2
+#include "platform/x86/resume_cfi.h"
 
 // DWARF register numbers.
 #define DW_RAX 0

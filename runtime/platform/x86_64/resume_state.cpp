@@ -1,5 +1,7 @@
 // The floating-point state that the resume code of x86-64 saves: XSAVE of
 // the x87, SSE, AVX and AVX-512 components the system enables, or FXSAVE.
+// CPUID is slow where a hypervisor answers it: detected once, when a fault is
+// first continued.
 
 #include "arch/resume_state.h"
 
@@ -10,7 +12,7 @@
 namespace rt {
 
 uint64_t rt_resume_xsave_mask;
-uint64_t rt_resume_xsave_size = 512;
+uint64_t rt_resume_xsave_size;  // 0 until detected
 
 namespace {
 
@@ -22,6 +24,9 @@ constexpr uint32_t kOsXsaveBit = 1u << 27;
 uintptr_t ResumeStateSize() { return rt_resume_xsave_size; }
 
 void DetectResumeStateSize() {
+  if (rt_resume_xsave_size != 0) return;
+  rt_resume_xsave_mask = 0;
+  rt_resume_xsave_size = 512;  // FXSAVE's area
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & kOsXsaveBit)) return;
   uint32_t low, high;

@@ -104,7 +104,7 @@ void ExpectGeneralRegisters(uint64_t expectedRax, uint64_t expectedRdx) {
   EXPECT_EQ(rt_test_out.redZoneMismatches, 0u);
 }
 
-// With the state components found at start-up (XSAVE), and as on a
+// With the state components found at the first fault (XSAVE), and as on a
 // processor without XSAVE.
 class ResumeWith : public testing::TestWithParam<bool> {};
 

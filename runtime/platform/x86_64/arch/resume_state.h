@@ -6,7 +6,8 @@
 
 namespace rt {
 // Which state components the resume code saves with XSAVE (0: FXSAVE only)
-// and the size of that area; set when the fault signals are installed.
+// and the size of that area; the size is 0 until PlaceResumeStack first
+// needs it.
 extern "C" uint64_t rt_resume_xsave_mask;
 extern "C" uint64_t rt_resume_xsave_size;
 }  // namespace rt

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The string statements as whole programs, against their peers, each program
+# running 1,000,000 statements:
+#   B3  integers into a string: the runtime's WriteStr statement
+#       (string_programs_rt), std::to_chars (string_programs_std), Free
+#       Pascal's WriteStr and Str (string_programs_fpc, when built).
+#   B5  s1 + ' jumps over ' + s2 into a bounded string: the runtime, std::string,
+#       Free Pascal's string[80].
+# The integers are made once (bench_inputs.h: fixed seed, the digit count
+# uniform, both signs) into a file that every program reads, so each converts
+# the same values without paying for their generation; the outputs (every
+# result, one per line) are compared byte for byte before anything is timed.
+# Times: hyperfine -N, ROUNDS rounds (default 10) of RUNS runs (default 10)
+# of every command, the rounds one after the other, so that the commands'
+# runs are interleaved round by round; each figure is the median over all
+# runs, with the lowest and highest round median as the spread.  "net" takes off the median of the same program reading only its
+# inputs (and starting and ending).
+# Usage: bench/string_programs.sh [build-dir]   (default: build-bench)
+# The programs are built by `cmake --build <build-dir> --target bench`.
+set -euo pipefail
+
+build=${1:-build-bench}
+bin=$build/bin
+rounds=${ROUNDS:-10}
+runs=${RUNS:-10}
+for tool in hyperfine jq; do
+  if ! command -v $tool >/dev/null 2>&1; then
+    echo "string_programs.sh: $tool is missing; install it (apt-get install $tool)" >&2
+    exit 2
+  fi
+done
+for program in string_programs_rt string_programs_std; do
+  if [[ ! -x $bin/$program ]]; then
+    echo "string_programs.sh: $bin/$program is missing; build the target bench first" >&2
+    exit 2
+  fi
+done
+fpc=1
+if [[ ! -x $bin/string_programs_fpc ]]; then
+  fpc=0
+  echo "note: $bin/string_programs_fpc is missing (fpc was not found when the build was configured):" \
+    "the Free Pascal peers are skipped" >&2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# time_commands NAME COMMAND...: medians in seconds into $work/NAME.k (k: the
+# command's index), round medians into $work/NAME.k.rounds.
+time_commands() {
+  local name=$1
+  shift
+  local k r
+  for ((r = 0; r < rounds; r++)); do
+    hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/$name.$r.json" "$@" >/dev/null 2>"$work/hyperfine.log" \
+      || { cat "$work/hyperfine.log" >&2; exit 1; }
+    for ((k = 0; k < $#; k++)); do
+      jq -r ".results[$k].times[]" "$work/$name.$r.json" >>"$work/$name.$k.all"
+      jq -r ".results[$k].times[]" "$work/$name.$r.json" | median >>"$work/$name.$k.rounds"
+    done
+  done
+  for ((k = 0; k < $#; k++)); do median <"$work/$name.$k.all" >"$work/$name.$k"; done
+}
+
+ms() { awk -v s="$(cat "$1")" 'BEGIN { printf "%.1f", s * 1000 }'; }
+spread() { sort -g "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo * 1000, hi * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# report NAME LABEL...: one row per command, the runtime's first, commands
+# 0..n-1 the statements, n..2n-1 the same programs making their inputs only.
+report() {
+  local name=$1
+  shift
+  local n=$# k
+  local rt rtnet whole net
+  rt=$(cat "$work/$name.0")
+  rtnet=$(awk -v a="$rt" -v b="$(cat "$work/$name.$n")" 'BEGIN { print a - b }')
+  printf '%-28s %10s %14s %10s %12s %12s\n' program "whole ms" "round medians" "net ms" "rt / whole" "rt / net"
+  for ((k = 0; k < n; k++)); do
+    whole=$(cat "$work/$name.$k")
+    net=$(awk -v a="$whole" -v b="$(cat "$work/$name.$((n + k))")" 'BEGIN { print a - b }')
+    printf '%-28s %10s %14s %10s %12s %12s\n' "$1" "$(ms "$work/$name.$k")" "$(spread "$work/$name.$k.rounds")" \
+      "$(awk -v s="$net" 'BEGIN { printf "%.1f", s * 1000 }')" "$(ratio "$rt" "$whole")" "$(ratio "$rtnet" "$net")"
+    shift
+  done
+}
+
+# The outputs of "PROGRAM JOB" against the runtime's REFERENCE ("program
+# job"), byte for byte: every result, then the check line.
+same() {
+  local reference=$1 peer=$2
+  $bin/$reference all >"$work/a"
+  $bin/$peer all >"$work/b"
+  cmp -s "$work/a" "$work/b" || { echo "string_programs.sh: '$peer all' differs from '$reference all'" >&2; exit 1; }
+  cmp -s <($bin/$reference) <($bin/$peer) \
+    || { echo "string_programs.sh: the check lines of '$peer' and '$reference' differ" >&2; exit 1; }
+}
+
+# measure NAME TITLE "LABEL=PROGRAM JOB"...: the runtime's first.
+measure() {
+  local name=$1 title=$2
+  shift 2
+  local labels=() commands=() inputs=() pair command
+  local reference=${1#*=}
+  echo "== $title"
+  for pair in "$@"; do
+    command=${pair#*=}
+    [[ $command == string_programs_fpc* ]] && ((!fpc)) && continue
+    same "$reference" "$command"
+    labels+=("${pair%%=*}")
+    commands+=("$bin/$command")
+    inputs+=("$bin/$command inputs")
+  done
+  time_commands "$name" "${commands[@]}" "${inputs[@]}"
+  report "$name" "${labels[@]}"
+}
+
+integers=$work/integers.bin
+"$bin/string_programs_std" make-inputs "$integers"
+measure b3 "B3: 1,000,000 integers into a string" "runtime WriteStr=string_programs_rt integers $integers" \
+  "std::to_chars=string_programs_std integers $integers" \
+  "Free Pascal WriteStr=string_programs_fpc integers $integers" "Free Pascal Str=string_programs_fpc str $integers"
+echo
+measure b5 "B5: 1,000,000 times s1 + ' jumps over ' + s2 into a bounded string" \
+  "runtime BoundedString<80>=string_programs_rt concat" "std::string=string_programs_std concat" \
+  "Free Pascal string[80]=string_programs_fpc concat"
