@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
-#include "machine_cases.h"
+#include "machine_faults.h"
 #include "support/process.h"
 #include "support/report_text.h"
 

@@ -13,7 +13,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
-#include "machine_cases.h"
+#include "machine_faults.h"
 #include "lifecycle/floating_point.h"
 #include "platform/os_services.h"
 #include "strings/temp_stack.h"
@@ -37,13 +37,13 @@ int32_t expectedInformation;
     RT_LEAVE(frame);                                  \
   }
 
-FAULTING(ReadAt, { test::LoadFrom(faultAddress); })
-FAULTING(WriteAt, { test::StoreTo(faultAddress); })
-FAULTING(DivideByZero, { test::DivideByZero(7); })
-FAULTING(FloatDivideByZero, { test::FloatDivideByZero(); })
-FAULTING(FloatOverflow, { test::FloatOverflow(); })
-FAULTING(FloatInvalid, { test::FloatInvalid(); })
-FAULTING(FloatStack, { test::FloatStackFault(); })
+FAULTING(ReadAt, { test::MachineRead(faultAddress); })
+FAULTING(WriteAt, { test::MachineWrite(faultAddress); })
+FAULTING(DivideByZero, { test::MachineDivide(7, 0); })
+FAULTING(FloatDivideByZero, { test::MachineFloatDivideByZero(); })
+FAULTING(FloatOverflow, { test::MachineFloatOverflow(); })
+FAULTING(FloatInvalid, { test::MachineFloatInvalid(); })
+FAULTING(FloatStack, { test::MachineFloatStack(); })
 
 // An address in a reserved page of a region: mapped, without access.
 uintptr_t ReservedAddress() {
@@ -104,11 +104,8 @@ const FaultCase kFaults[] = {
        At(a, Low32(a));
      },
      ReadAt, KzfRange_ReadAt, rt::ExcepAccessViolation, rt::ExcepNoQualifier, 1, false},
-#if UINTPTR_MAX > 0xFFFF'FFFFu
-    // A non-canonical address: a protection fault, which tells no address.
-    {"NonCanonical", [] { At(0x8000'0000'0000'0008, 0); }, ReadAt, KzfRange_ReadAt, rt::ExcepAccessViolation,
-     rt::ExcepNoQualifier, 1, false},
-#endif
+    {"NonCanonical", [] { At(test::kNonCanonicalAddress, test::kNonCanonicalInformation); }, ReadAt,
+     KzfRange_ReadAt, rt::ExcepAccessViolation, rt::ExcepNoQualifier, 1, false},
     {"DivideByZero", [] { At(0, 0); }, DivideByZero, KzfRange_DivideByZero, rt::ExcepIllegalValue,
      rt::ExcepDivZero, 0, false},
     {"FloatDivideByZero", [] { At(0, 0); }, FloatDivideByZero, KzfRange_FloatDivideByZero,
@@ -198,7 +195,7 @@ TEST(FaultRecord, ASecondFaultAfterAHandledOneIsFirstLevel) {
 }
 
 // Underflow and precision stay masked under the runtime's control word.
-FAULTING(FloatUnderflowAndPrecision, { test::FloatUnderflowAndPrecision(); })
+FAULTING(FloatUnderflowAndPrecision, { test::MachineFloatUnderflowAndPrecision(); })
 
 TEST(FaultRecord, FloatUnderflowAndPrecisionStayMasked) {
   rt::InitFloatingPoint();

@@ -3,8 +3,6 @@
 // transfer into a handler must restore.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 
 #include "exceptions/runtime_flags.h"
@@ -38,19 +36,6 @@ struct CodeRange {
     return static_cast<const char*>(address) >= begin && static_cast<const char*>(address) < end;
   }
 };
-
-// An unwinder's view from where an exception is signalled: the backtrace
-// holds `resumedAt` (the continued address in the faulting code) and, above
-// it, an address in `caller`.
-inline ::testing::AssertionResult WalksThrough(void* const* trace, int depth, const void* resumedAt,
-                                               CodeRange caller) {
-  int at = 0;
-  while (at < depth && trace[at] != resumedAt) ++at;
-  if (at == depth) return ::testing::AssertionFailure() << "the faulting code is not in the backtrace";
-  for (int i = at + 1; i < depth; ++i)
-    if (caller.Contains(trace[i])) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "its caller is not in the backtrace above it";
-}
 
 }  // namespace test
 

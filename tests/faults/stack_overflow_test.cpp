@@ -11,7 +11,7 @@
 #include "exceptions/exception_codes.h"
 #include "exceptions/unwind_hook.h"
 #include "fault_support.h"
-#include "machine_cases.h"
+#include "machine_faults.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/runtime_stack.h"
@@ -188,7 +188,7 @@ void NoteStackAndDecline(rt::DispatchContext*) { dispatchStack = rt::CurrentStac
 
 RT_PROCEDURE int32_t DivideByZero(int32_t dividend) {
   RT_ENTER(frame, rt::kStandardMarker);
-  int32_t quotient = test::DivideByZero(dividend);
+  int32_t quotient = test::MachineDivide(dividend, 0);
   RT_LEAVE(frame);
   return quotient;
 }

@@ -169,19 +169,9 @@ using rt::XCPT_READ_ACCESS;
 using rt::XCPT_UNKNOWN_ACCESS;
 using rt::XCPT_WRITE_ACCESS;
 
-// The rows whose fix-up the processor has: a division completed, the
-// overflow trap skipped.
-std::vector<RowCase> RowsOfThisMachine(std::vector<RowCase> rows) {
-  std::erase_if(rows, [](const RowCase& c) {
-    return (c.advance == Advance::OverDivision && !test::kMachineDivisionTraps) ||
-           (c.advance == Advance::OverTrap && !test::kMachineHasTrapInstructions);
-  });
-  return rows;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, Row,
-    testing::ValuesIn(RowsOfThisMachine({
+    testing::Values(
         RowCase{"NilRead", rt::XCPT_ACCESS_VIOLATION, XCPT_READ_ACCESS, 8, 61, 0x31, 1, 8, Advance::None},
         RowCase{"NilWriteLastByte", rt::XCPT_ACCESS_VIOLATION, XCPT_WRITE_ACCESS, 4095, 61, 0x31, 1, 4095,
                 Advance::None},
@@ -201,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"FloatOverflow", rt::XCPT_FLOAT_OVERFLOW, 0, 0, 51, 0, 1, 0, Advance::None},
         RowCase{"FloatUnderflow", rt::XCPT_FLOAT_UNDERFLOW, 0, 0, 52, 0, 1, 0, Advance::None},
         RowCase{"FloatInvalid", rt::XCPT_FLOAT_INVALID_OPERATION, 0, 0, 64, 0x32, 1, 0, Advance::None},
-        RowCase{"FloatStack", rt::XCPT_FLOAT_STACK_CHECK, 0, 0, 62, 0x32, 1, 0, Advance::None}})),
+        RowCase{"FloatStack", rt::XCPT_FLOAT_STACK_CHECK, 0, 0, 62, 0x32, 1, 0, Advance::None}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemHandler, ADivisionThatCannotBeCompletedIsFatal) {
@@ -243,7 +233,6 @@ RT_PROCEDURE void TrapInFrameWithMarker(const BoundCase& c) {
 }
 
 TEST_P(BoundTrap, SkipsTheInstructionAndReportsTheRegister) {
-  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
   const BoundCase& c = GetParam();
   test::WithSystemHandler([&] {
     boundMarker = rt::kStandardMarker;
@@ -270,7 +259,6 @@ INSTANTIATE_TEST_SUITE_P(ModRm, BoundTrap,
                          });
 
 TEST(BoundTrap, TheFramesMarkerChoosesTheReport) {
-  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
   struct Kind {
     uint32_t kind;
     uint8_t code, qualifier;

@@ -10,7 +10,7 @@
 
 #include "lifecycle/frames.h"
 #include "lifecycle/startup/program_entry.h"
-#include "unlisted_machine.h"
+#include "machine_faults.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
   const char* kind = savedArgc > 1 ? savedArgv[1] : "";
   if (std::strcmp(kind, "single-step") == 0) {
-    RaiseSingleStep();
+    test::MachineSingleStep();
   } else if (std::strcmp(kind, "simd-divzero") == 0) {
-    RaiseUnmaskedSimdFault();
+    test::MachineUnmaskedSimdDivide();
   } else if (std::strcmp(kind, "sent-segv") == 0) {
     raise(SIGSEGV);
   }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -102,25 +103,40 @@ std::string BinPath(const std::string& name) { return std::string(KZRT_BIN_DIR) 
 
 namespace {
 
-// The ELF machine of a program file, or -1 for anything else (a script).
+// The machine an ELF file is for (e_machine), or -1 for anything else.
 int ElfMachine(const std::string& path) {
-  unsigned char header[20] = {};
+  unsigned char header[20];
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   ssize_t got = read(fd, header, sizeof header);
   close(fd);
-  if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0) return -1;
+  if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "\177ELF", 4) != 0) return -1;
   return header[18] | header[19] << 8;
+}
+
+// The file that execvp would run for `name`.
+std::string ProgramFile(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    size_t end = dirs.find(':');
+    std::string candidate = std::string(dirs.substr(0, end)) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    dirs = end == std::string_view::npos ? std::string_view{} : dirs.substr(end + 1);
+  }
+  return name;
 }
 
 }  // namespace
 
 std::vector<std::string> Emulated(const std::vector<std::string>& argv) {
-  std::string_view emulator = KZRT_TEST_EMULATOR;
-  // Only the target's programs go through the emulator; the host's tools
-  // (cmake, scripts) run as they are.
-  if (emulator.empty() || argv.empty() || ElfMachine(argv[0]) != ElfMachine("/proc/self/exe")) return argv;
   std::vector<std::string> command;
+  std::string_view emulator = KZRT_TEST_EMULATOR;
+  // Only programs for the machine the tests run on go through the emulator
+  // (the emulator presents the test's own program as /proc/self/exe); the
+  // host's tools (the shell, compilers, cmake) run as they are.
+  if (!argv.empty() && ElfMachine(ProgramFile(argv[0])) != ElfMachine("/proc/self/exe")) emulator = {};
   while (!emulator.empty()) {
     size_t end = emulator.find('|');
     command.emplace_back(emulator.substr(0, end));

@@ -31,10 +31,10 @@ struct ProcessResult {
 // The path of a program in the build's bin directory.
 std::string BinPath(const std::string& name);
 
-// The command that runs `argv`: in a build with an emulator (the build's
-// KZRT_TEST_EMULATOR), the emulator in front of it when argv[0] is a program
-// of the target; `argv` itself otherwise.  Every program a test starts goes
-// through it.
+// The command that runs `argv` on the target: the emulator's (the build's
+// KZRT_TEST_EMULATOR) in front of it in a cross build when argv[0] is a
+// program for the target, `argv` itself otherwise (a native build, a tool
+// of the host).  Every program a test starts goes through it.
 std::vector<std::string> Emulated(const std::vector<std::string>& argv);
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

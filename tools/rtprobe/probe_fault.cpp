@@ -7,15 +7,24 @@
 //   nil-read             reads address 8
 //   nil-write            writes address 8
 //   wild-read            reads the unmapped address 0x5000
+//   divzero              1234 divided by 0; writes `quotient N` when continued
 //   stack-overflow       unbounded recursion of a compiled procedure with a frame
+//   float-divzero        division of 1 by 0 in the floating-point unit
+//   float-overflow       square of the largest value
+//   float-invalid        division of 0 by 0
+//   float-stack          nine x87 loads (only where there is an x87)
+//   breakpoint           a breakpoint trap
 //   int-overflow         the overflow check of 2147483647 + 1
 //   range-check KIND VALUE  the range check 1 <= VALUE <= 10 in a procedure
 //                        whose marker has range-check kind KIND (0 to 7)
 //
-// the processor faults of the target's probe_fault_<arch>.cpp (division by
-// zero, floating-point faults, the breakpoint, the trap instructions) and the
-// runtime-detected errors of probe_fault_runtime.cpp.  `rtprobe fault --list`
-// names every fault the target has, one a line.
+// The division and the floating-point faults are the processor's: each
+// architecture's probe_fault_<family>.cpp does them as its compiled code
+// would; there too the faults only some targets have (the i386 trap
+// instructions: int-overflow-trap and range-trap KIND VALUE, which report
+// what int-overflow and range-check report).  And the runtime-detected
+// errors of probe_fault_runtime.cpp.  `rtprobe fault --list` names every
+// fault the target has, one a line.
 //
 // --debugger-break sets DebuggerBreak, as an attached debugger may: an
 // exception that no handler takes is then continued without a report.
@@ -27,12 +36,23 @@
 #include "exceptions/runtime_flags.h"
 #include "lifecycle/floating_point.h"
 #include "lifecycle/frames.h"
+#include "platform/machine.h"
 #include "platform/os_services.h"
 #include "probe_commands.h"
 #include "probe_faults.h"
 #include "probe_output.h"
 
 namespace probe {
+
+namespace {
+
+constexpr uintptr_t kNilAddress = 8;
+constexpr uintptr_t kWildAddress = 0x5000;
+constexpr int32_t kDividend = 1234;
+constexpr int32_t kRangeLower = 1;
+constexpr int32_t kRangeUpper = 10;
+
+volatile bool recurse = true;
 
 void PutError(const char* text) {
   uint32_t written;
@@ -59,15 +79,6 @@ void PutErrorNumber(int64_t value) {
   text[at] = '\0';
   PutError(text);
 }
-
-namespace {
-
-constexpr uintptr_t kNilAddress = 8;
-constexpr uintptr_t kWildAddress = 0x5000;
-constexpr int32_t kRangeLower = 1;
-constexpr int32_t kRangeUpper = 10;
-
-volatile bool recurse = true;
 
 // The compiler is not told where the address points.
 uintptr_t Opaque(uintptr_t address) {
@@ -99,6 +110,12 @@ RT_PROCEDURE int32_t Recurse(int32_t depth) {
   return result;
 }
 
+RT_PROCEDURE void Breakpoint() {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::MachineBreakpoint(nullptr);
+  RT_LEAVE(frame);
+}
+
 RT_PROCEDURE int32_t AddChecked(int32_t a, int32_t b) {
   RT_ENTER(frame, rt::kStandardMarker);
   int32_t sum;
@@ -119,7 +136,18 @@ const Fault kFaults[] = {
     {"nil-read", 0, [](char**) { ReadAt(kNilAddress); }},
     {"nil-write", 0, [](char**) { WriteAt(kNilAddress); }},
     {"wild-read", 0, [](char**) { ReadAt(kWildAddress); }},
+    {"divzero", 0,
+     [](char**) {
+       int32_t quotient = DivideByZero(kDividend);
+       PutError("quotient ");
+       PutErrorNumber(quotient);
+       PutError("\r\n");
+     }},
     {"stack-overflow", 0, [](char**) { Recurse(0); }},
+    {"float-divzero", 0, [](char**) { FloatDivideByZero(); }},
+    {"float-overflow", 0, [](char**) { FloatOverflow(); }},
+    {"float-invalid", 0, [](char**) { FloatInvalid(); }},
+    {"breakpoint", 0, [](char**) { Breakpoint(); }},
     {"int-overflow", 0, [](char**) { AddChecked(largest, 1); }},
     {"range-check", 2,
      [](char** arguments) {
@@ -138,8 +166,8 @@ constexpr const char* kUsage =
 const Fault* FindFault(const char* name) {
   for (const Fault& fault : kFaults)
     if (Equal(name, fault.name)) return &fault;
-  for (size_t i = 0; i < kMachineFaultCount; ++i)
-    if (Equal(name, kMachineFaults[i].name)) return &kMachineFaults[i];
+  for (size_t i = 0; i < kMachineOnlyFaultCount; ++i)
+    if (Equal(name, kMachineOnlyFaults[i].name)) return &kMachineOnlyFaults[i];
   for (size_t i = 0; i < kRuntimeFaultCount; ++i)
     if (Equal(name, kRuntimeFaults[i].name)) return &kRuntimeFaults[i];
   return nullptr;
@@ -155,7 +183,7 @@ void RunFault(int argc, char** argv) {
       EndLine();
     };
     for (const Fault& fault : kFaults) put(fault);
-    for (size_t i = 0; i < kMachineFaultCount; ++i) put(kMachineFaults[i]);
+    for (size_t i = 0; i < kMachineOnlyFaultCount; ++i) put(kMachineOnlyFaults[i]);
     for (size_t i = 0; i < kRuntimeFaultCount; ++i) put(kRuntimeFaults[i]);
     return;
   }

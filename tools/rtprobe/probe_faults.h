@@ -14,17 +14,19 @@ struct Fault {
   void (*run)(char** arguments);
 };
 
+// The processor's faults, done as each architecture's compiled code does
+// them (probe_fault_<family>.cpp), in compiled procedures: the integer
+// division by zero, which returns the quotient, the floating-point faults
+// that every architecture reports, and the faults that only some have.
+int32_t DivideByZero(int32_t dividend);
+void FloatDivideByZero();
+void FloatOverflow();
+void FloatInvalid();
+extern const Fault* const kMachineOnlyFaults;
+extern const size_t kMachineOnlyFaultCount;
+
 // The errors that the runtime's own checks detect.
 extern const Fault kRuntimeFaults[];
 extern const size_t kRuntimeFaultCount;
-
-// The processor faults of the target (probe_fault_<arch>.cpp).
-extern const Fault kMachineFaults[];
-extern const size_t kMachineFaultCount;
-
-// Lines on the standard error, which the report shares.
-void PutError(const char* text);
-void PutErrorLine(const char* text);
-void PutErrorNumber(int64_t value);
 
 }  // namespace probe

@@ -3,7 +3,6 @@
 // FPSR, FPCR and the vector registers as they were; a breakpoint changes
 // nothing; unwinders walk through the resume frame.
 
-#include <execinfo.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -12,7 +11,7 @@
 #include <cstring>
 
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "resume_support.h"
 #include "support/catch.h"
 
 struct RegisterFile {
@@ -34,13 +33,6 @@ extern const char registers_access_fault[];
 }
 
 namespace {
-
-FAULT_PROCEDURE_SECTION(RunCase)
-IN_FAULT_SECTION(RunCase) void RunCase(void (*run)()) {
-  RT_ENTER(frame, rt::kStandardMarker);
-  run();
-  RT_LEAVE(frame);
-}
 
 constexpr uint64_t kFlagsNC = 0xA000'0000;         // N and C
 constexpr uint64_t kFpsrInexactOverflow = 0x14;    // cumulative flags left set
@@ -69,12 +61,11 @@ void FillInput() {
 // succeeds, and declines the exception after changing what the resume code
 // must restore, and after a backtrace from where it runs.
 bool dispatched;
-void* trace[64];
-int traceDepth;
+test::Backtrace trace;
 
 void ReleaseClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
-  traceDepth = backtrace(trace, 64);
+  trace.Take();
   mprotect(page, rt::kPageSize, PROT_READ);
   asm volatile(
       "msr fpcr, %0\n\t"
@@ -131,7 +122,9 @@ TEST_F(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the faulting load, which runs again;
     // above it, the compiled procedure that called the faulting code.
-    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_access_fault, KzfRange_RunCase()));
+    int at = trace.Find(registers_access_fault);
+    ASSERT_GE(at, 0) << "the faulting code is not in the backtrace";
+    EXPECT_TRUE(trace.ReachesAbove(at, KzfRange_RunCase()));
   });
 }
 

@@ -12,6 +12,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
+#include "platform/division_fixup.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ struct RowCase {
   uint32_t fpsrAfter;
 };
 
-class HandOver : public testing::TestWithParam<RowCase> {};
+class Row : public testing::TestWithParam<RowCase> {};
 
-TEST_P(HandOver, InX0JustBelowTheStackPointer) {
+TEST_P(Row, HandsTheRecordOverInX0BelowTheStackPointer) {
   const RowCase& c = GetParam();
   test::WithSystemHandler([&] {
     Fault f(c.number);
@@ -72,7 +73,7 @@ TEST_P(HandOver, InX0JustBelowTheStackPointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, HandOver,
+    Table, Row,
     testing::Values(
         RowCase{"NilRead", rt::XCPT_ACCESS_VIOLATION, 61, 0x31, 1, kFpsrFlagsAndSaturation},
         // Nothing here traps for a division: the report says it cannot be
@@ -82,5 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"FloatOverflow", rt::XCPT_FLOAT_OVERFLOW, 51, 0, 1, 0x0800'0000},
         RowCase{"FloatInvalid", rt::XCPT_FLOAT_INVALID_OPERATION, 64, 0x32, 1, 0x0800'0000}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST(SystemHandler, NoDivisionIsCompleted) {
+  rt::ContextRecord context{};
+  context.pc = 0x1000;
+  EXPECT_FALSE(rt::CompleteDivisionByOne(&context));
+  EXPECT_EQ(context.pc, 0x1000u);
+}
 
 }  // namespace

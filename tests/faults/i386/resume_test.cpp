@@ -4,7 +4,6 @@
 // nothing; unwinders walk through the resume frame.  The faults are the
 // processor's own: #DE, INTO's overflow trap and BOUND's range trap.
 
-#include <execinfo.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +13,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
+#include "resume_support.h"
 #include "platform/machine.h"
 #include "support/catch.h"
 
@@ -68,22 +68,16 @@ uint32_t Mxcsr() {
 
 void (*runCase)(RegisterFile*, RegisterFile*);
 
-FAULT_PROCEDURE_SECTION(RunCase)
-IN_FAULT_SECTION(RunCase) void RunCase() {
-  RT_ENTER(frame, rt::kStandardMarker);
-  runCase(&in, &out);
-  RT_LEAVE(frame);
-}
+void RunSelectedCase() { runCase(&in, &out); }
 
 // A dispatch code that declines the exception after changing what the
 // resume code must restore, and after a backtrace from where it runs.
 bool dispatched;
-void* trace[64];
-int traceDepth;
+test::Backtrace trace;
 
 void ClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
-  traceDepth = backtrace(trace, 64);
+  trace.Take();
   uint32_t mxcsr = 0x7F80;  // rounding toward zero
   rt::LoadFloatingPointControl(0x037F);
   asm volatile("ldmxcsr %0\n\tpcmpeqb %%xmm1, %%xmm1" : : "m"(mxcsr) : "xmm1");
@@ -109,7 +103,7 @@ TEST_P(Resume, AContinuedFaultRestoresEveryRegister) {
     runCase = c.run;
     uint16_t controlWord = rt::StoreFloatingPointControl();
     uint32_t mxcsr = Mxcsr();
-    test::Caught caught = test::Protect([] { RunCase(); }, ClobberAndDecline);
+    test::Caught caught = test::Protect([] { RunCase(RunSelectedCase); }, ClobberAndDecline);
     EXPECT_EQ(dispatched, c.dispatched);
     EXPECT_FALSE(caught.taken);
     EXPECT_EQ(out.eax, in.eax & c.eaxMask);
@@ -160,11 +154,13 @@ TEST(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     FillInput();
     dispatched = false;
     runCase = registers_div;
-    test::Protect([] { RunCase(); }, ClobberAndDecline);
+    test::Protect([] { RunCase(RunSelectedCase); }, ClobberAndDecline);
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the continued address, after the division;
     // above it, the compiled procedure that called the faulting code.
-    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_div_after, KzfRange_RunCase()));
+    int at = trace.Find(registers_div_after);
+    ASSERT_GE(at, 0) << "the faulting code is not in the backtrace";
+    EXPECT_TRUE(trace.ReachesAbove(at, KzfRange_RunCase()));
   });
 }
 

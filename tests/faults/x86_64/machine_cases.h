@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/os_exceptions.h"
-#include "x86/machine_faults.h"
 
 namespace test {
 

@@ -2,7 +2,6 @@
 // the floating-point state and the red zone as they were; a breakpoint
 // changes nothing; debuggers and unwinders walk through the resume frame.
 
-#include <execinfo.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,7 +11,7 @@
 
 #include "arch/resume_state.h"
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "resume_support.h"
 #include "support/catch.h"
 
 struct RegisterFile {
@@ -67,23 +66,15 @@ uint32_t Mxcsr() {
   return word;
 }
 
-FAULT_PROCEDURE_SECTION(RunCase)
-IN_FAULT_SECTION(RunCase) void RunCase(void (*run)()) {
-  RT_ENTER(frame, rt::kStandardMarker);
-  run();
-  RT_LEAVE(frame);
-}
-
 // A dispatch code that declines the exception after changing what the
 // resume code must restore, and after a backtrace from where it runs.
 bool dispatched;
 bool withAvx;
-void* trace[64];
-int traceDepth;
+test::Backtrace trace;
 
 void ClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
-  traceDepth = backtrace(trace, 64);
+  trace.Take();
   uint16_t controlWord = 0x037F;
   uint32_t mxcsr = 0x7F80;  // rounding toward zero
   asm volatile("fldcw %0\n\tldmxcsr %1\n\tpcmpeqb %%xmm1, %%xmm1" : : "m"(controlWord), "m"(mxcsr) : "xmm1");
@@ -104,7 +95,7 @@ void ExpectGeneralRegisters(uint64_t expectedRax, uint64_t expectedRdx) {
   EXPECT_EQ(rt_test_out.redZoneMismatches, 0u);
 }
 
-// With the state components found at the first fault (XSAVE), and as on a
+// With the state components found at start-up (XSAVE), and as on a
 // processor without XSAVE.
 class ResumeWith : public testing::TestWithParam<bool> {};
 
@@ -154,7 +145,9 @@ TEST(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the continued address, after the division;
     // above it, the compiled procedure that called the faulting code.
-    EXPECT_TRUE(test::WalksThrough(trace, traceDepth, registers_div_after, KzfRange_RunCase()));
+    int at = trace.Find(registers_div_after);
+    ASSERT_GE(at, 0) << "the faulting code is not in the backtrace";
+    EXPECT_TRUE(trace.ReachesAbove(at, KzfRange_RunCase()));
   });
 }
 
