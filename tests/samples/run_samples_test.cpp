@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 
@@ -18,8 +19,10 @@ const std::string kRunner = KZRT_SOURCE_DIR "/samples/run_samples.sh";
 
 // The emulator's command for the runner, in a cross build.
 test::ProcessOptions WithEmulator() {
+  std::vector<std::string> command = test::Emulated({test::BinPath("guardprog")});
+  command.pop_back();
   std::string words;
-  for (const std::string& word : test::Emulated({})) words += (words.empty() ? "" : " ") + word;
+  for (const std::string& word : command) words += (words.empty() ? "" : " ") + word;
   test::ProcessOptions options;
   options.environment.push_back("KZRT_EMULATOR=" + words);
   return options;
