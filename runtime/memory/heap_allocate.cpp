@@ -20,39 +20,27 @@ constexpr uint32_t kCommitBeyondTop = 4;  // committed memory reaches past `top`
 
 // Next fit: the first block after the rover that fits, in address order,
 // else the first from the arena's start up to the rover itself.  The index
-// finds it as the walk round the list would.  A block of the size asked is
-// taken whole; a block at least 8 bytes larger gives its upper part.
+// finds it as the walk round the list would, and the node before a block
+// taken whole.  A block of the size asked is taken whole; a block at least
+// 8 bytes larger gives its upper part.
 bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
   ArenaIndex* index = IndexOf(arena);
-  // The walk's first steps, which usually end it, are taken on the list:
-  // the node after the rover, or after the sentinel when that comes first.
-  // There the node before the block is known; after a search the index
-  // finds it.
-  uint32_t previous = arena->rover;
-  uint32_t node = NodeNext(arena, previous);
-  bool wrapped = node == kSentinel;
-  if (wrapped) {
-    previous = kSentinel;
-    node = NodeNext(arena, kSentinel);
-  }
-  uint32_t nodeSize = NodeSize(arena, node);
-  if (node == kSentinel || (nodeSize != size && nodeSize < size + kHeapSmallestBlock)) {
-    node = node == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, node + 4, size);
-    if (node == kNoPosition && !wrapped) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
-    if (node == kNoPosition) return false;
-    nodeSize = NodeSize(arena, node);
-    previous = kNoPosition;
-  }
+  uint32_t rover = arena->rover;
+  uint32_t node = FirstFittingBlock(index, arena, rover + 4, size);
+  if (node == kNoPosition && rover != kSentinel) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
+  if (node == kNoPosition) return false;
+  uint32_t nodeSize = FreeBlockSize(index, arena, node);
   arena->freeBytes -= size;
   if (nodeSize == size) {
-    uint32_t following = NodeNext(arena, node);
-    SetNodeNext(arena, previous != kNoPosition ? previous : FreeBlockBelow(index, node), following);
+    uint32_t following = FreeBlockFrom(index, node + 4);
+    SetNodeNext(arena, FreeBlockBelow(index, node), following);
     arena->rover = following;
-    UnindexFreeBlock(index, node);
+    UnindexFreeBlock(index, arena, node, size);
     *block = node;
     return true;
   }
   SetNodeSize(arena, node, nodeSize - size);
+  ResizeFreeBlock(index, arena, node, nodeSize, nodeSize - size);
   arena->rover = node;
   *block = node + nodeSize - size;
   return true;

@@ -71,7 +71,8 @@ ArenaIndex* IndexOf(const HeapArena* arena);
 HeapArena* NextArena(const HeapArena* arena);
 
 // The arena whose used part (from its first block up to `top`) holds
-// `address`, or null.  Every arena is tested, whatever their addresses.
+// `address`, or null, whatever the order of the arenas' addresses: found
+// by the 16 MB unit of the address space that the address lies in.
 HeapArena* ArenaHolding(const void* address);
 
 // Reserves and initialises a new arena and links it after the last one;

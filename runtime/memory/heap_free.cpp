@@ -15,47 +15,45 @@ namespace rt {
 namespace {
 
 // Releases [block, block + size) of `arena`; false when it is not a block
-// that the arena handed out and still holds.
+// that the arena handed out and still holds.  The index gives the
+// neighbours and their sizes, so the nodes are only written.
 bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
   if (block % 4 != 0) return false;
   uint64_t end = uint64_t{block} + size;
   if (end > arena->top) return false;
 
   // The neighbours: the last node below the block and the one after it.
-  // In allocation and reverse order the rover is often the lower one.
   ArenaIndex* index = IndexOf(arena);
-  uint32_t lower = arena->rover;
-  uint32_t upper = NodeNext(arena, lower);
-  if (!(lower < block && (upper >= block || upper == kSentinel))) {
-    lower = FreeBlockBelow(index, block);
-    upper = NodeNext(arena, lower);
-  }
+  uint32_t lower = FreeBlockBelow(index, block);
+  uint32_t upper = FreeBlockFrom(index, block);
   if (upper != kSentinel && upper < end) return false;
-  uint32_t lowerEnd = lower + NodeSize(arena, lower);
+  uint32_t lowerSize = lower == kSentinel ? 0 : FreeBlockSize(index, arena, lower);
+  uint32_t lowerEnd = lower + lowerSize;
   if (lowerEnd > block) return false;
 
-  uint32_t node;
-  uint32_t lowerSize = NodeSize(arena, lower);
+  uint32_t node = block;
+  uint32_t nodeSize = size;
   if (lowerEnd == block) {
     node = lower;
-    SetNodeSize(arena, node, lowerSize + size);
+    nodeSize += lowerSize;
   } else {
-    node = block;
-    SetNodeNext(arena, node, upper);
-    SetNodeSize(arena, node, size);
     SetNodeNext(arena, lower, node);
   }
+  uint32_t following = upper;
   if (upper != kSentinel && upper == end) {
-    uint32_t upperSize = NodeSize(arena, upper);
+    uint32_t upperSize = FreeBlockSize(index, arena, upper);
     if (arena->rover == upper) arena->rover = node;
-    SetNodeNext(arena, node, NodeNext(arena, upper));
-    SetNodeSize(arena, node, NodeSize(arena, node) + upperSize);
-    UnindexFreeBlock(index, upper);
+    following = FreeBlockFrom(index, upper + 4);
+    nodeSize += upperSize;
+    UnindexFreeBlock(index, arena, upper, upperSize);
   }
+  // A merged lower block keeps its link unless the upper one joined it.
+  if (node == block || following != upper) SetNodeNext(arena, node, following);
+  SetNodeSize(arena, node, nodeSize);
   if (node == block)
-    IndexFreeBlock(index, node, NodeSize(arena, node));
+    IndexFreeBlock(index, node, nodeSize);
   else
-    GrowFreeBlock(index, node, NodeSize(arena, node));
+    ResizeFreeBlock(index, arena, node, lowerSize, nodeSize);
   arena->freeBytes += size;
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;
