@@ -62,16 +62,33 @@ ArenaIndex* IndexOf(const HeapArena* arena) {
   return number < kMaxArenas ? indexTable[number] : nullptr;
 }
 
-HeapArena* ArenaHolding(const void* address) {
+ArenaIndex* IndexOfNumber(uint32_t number) { return indexTable[number]; }
+
+uint32_t FirstArenaNumber() { return firstNumber; }
+
+HeapArena* ArenaHolding(const void* address, uint32_t* number) {
   if (heapFirstArena == nullptr) return nullptr;
   auto at = reinterpret_cast<uintptr_t>(address);
+  // The arena found last, first: with one arena, it is the only one.
+  static uint32_t last;
+  if (last >= firstNumber && last < arenaCount) {
+    HeapArena* arena = arenaTable[last];
+    auto start = reinterpret_cast<uintptr_t>(arena);
+    if (at >= start + kArenaHeaderSize && at < start + arena->top) {
+      if (number != nullptr) *number = last;
+      return arena;
+    }
+  }
   // The arena starts in the unit of the address or in the one below.
   for (uintptr_t unit = UnitOf(address), units = unit == 0 ? 1 : 2; units-- > 0; --unit) {
-    uint32_t number = ArenaStartingIn(unit);
-    if (number == kMaxArenas || number < firstNumber) continue;
-    HeapArena* arena = arenaTable[number];
+    uint32_t found = ArenaStartingIn(unit);
+    if (found == kMaxArenas || found < firstNumber) continue;
+    HeapArena* arena = arenaTable[found];
     auto start = reinterpret_cast<uintptr_t>(arena);
-    if (at >= start + kArenaHeaderSize && at < start + arena->top) return arena;
+    if (at < start + kArenaHeaderSize || at >= start + arena->top) continue;
+    if (number != nullptr) *number = found;
+    last = found;
+    return arena;
   }
   return nullptr;
 }
@@ -91,7 +108,7 @@ bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
   return true;
 }
 
-HeapArena* AddArena() {
+HeapArena* AddArena(uint32_t* created) {
   if (arenaCount == kMaxArenas) return nullptr;
   // An index made for an arena that the system then refused serves the next.
   ArenaIndex*& index = indexTable[arenaCount];
@@ -115,6 +132,7 @@ HeapArena* AddArena() {
   uint32_t number = arenaCount++;
   arenaTable[number] = arena;
   EnterArena(number);
+  if (created != nullptr) *created = number;
   if (heapFirstArena == nullptr) {
     heapFirstArena = arena;
     firstNumber = number;

@@ -43,18 +43,7 @@ bool CommitPart(void* base, uint32_t* committed, uint32_t to) {
 
 // The bit levels from the positions up: level k has kIndexPositions >> 6k
 // bits, and a bit of level k + 1 says that a word of level k is not zero.
-uint64_t* Level(ArenaIndex* index, int k) {
-  switch (k) {
-    case 0:
-      return index->words;
-    case 1:
-      return index->groups;
-    case 2:
-      return index->supers;
-    default:
-      return &index->top;
-  }
-}
+uint64_t* Level(ArenaIndex* index, int k) { return index->bitLevels[k]; }
 const uint64_t* Level(const ArenaIndex* index, int k) { return Level(const_cast<ArenaIndex*>(index), k); }
 
 void SetPosition(ArenaIndex* index, uint32_t position) {
@@ -74,30 +63,41 @@ void ClearPosition(ArenaIndex* index, uint32_t position) {
   }
 }
 
-// The last set bit of level k below bit `before`, or kNoPosition.  Word
-// before / 64 is read only when it holds bits below `before`.
+// The last set bit of level k below bit `before`, or kNoPosition: up the
+// levels until a word holds a set bit below, then down through the last
+// set bits.  Word before / 64 is read only when it holds bits below
+// `before`.
 uint32_t LastSetBelow(const ArenaIndex* index, int k, uint32_t before) {
-  const uint64_t* level = Level(index, k);
-  if (before % 64 != 0) {
-    uint64_t below = level[before / 64] & (Bit(before) - 1);
-    if (below != 0) return (before & ~63u) + 63 - static_cast<uint32_t>(__builtin_clzll(below));
+  int level = k;
+  for (;; before /= 64, ++level) {
+    if (before % 64 != 0) {
+      uint64_t below = Level(index, level)[before / 64] & (Bit(before) - 1);
+      if (below != 0) {
+        before = (before & ~63u) + 63 - static_cast<uint32_t>(__builtin_clzll(below));
+        break;
+      }
+    }
+    if (level == 3) return kNoPosition;
   }
-  if (k == 3) return kNoPosition;
-  uint32_t word = LastSetBelow(index, k + 1, before / 64);
-  if (word == kNoPosition) return kNoPosition;
-  return word * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(level[word]));
+  for (; level > k; --level)
+    before = before * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(Level(index, level - 1)[before]));
+  return before;
 }
 
 // The first set bit of level k at or after bit `from`, or kNoPosition.
 uint32_t FirstSetFrom(const ArenaIndex* index, int k, uint32_t from) {
-  if (from >= kIndexPositions >> (6 * k)) return kNoPosition;
-  const uint64_t* level = Level(index, k);
-  uint64_t above = level[from / 64] & ~(Bit(from) - 1);
-  if (above != 0) return (from & ~63u) + static_cast<uint32_t>(__builtin_ctzll(above));
-  if (k == 3) return kNoPosition;
-  uint32_t word = FirstSetFrom(index, k + 1, from / 64 + 1);
-  if (word == kNoPosition) return kNoPosition;
-  return word * 64 + static_cast<uint32_t>(__builtin_ctzll(level[word]));
+  int level = k;
+  for (;; from = from / 64 + 1, ++level) {
+    if (level == 4 || from >= kIndexPositions >> (6 * level)) return kNoPosition;
+    uint64_t above = Level(index, level)[from / 64] & ~(Bit(from) - 1);
+    if (above != 0) {
+      from = (from & ~63u) + static_cast<uint32_t>(__builtin_ctzll(above));
+      break;
+    }
+  }
+  for (; level > k; --level)
+    from = from * 64 + static_cast<uint32_t>(__builtin_ctzll(Level(index, level - 1)[from]));
+  return from;
 }
 
 // The 16 position bits of a segment.
@@ -119,33 +119,37 @@ bool Fits(uint32_t blockSize, uint32_t size) {
 // The size levels from the segments up: level k has kIndexSegments >> 4k
 // entries (the fourth level's 4 are followed by 12 that stay 0), each the
 // largest of its 16 children; the top level is the arena's largest.
-const uint16_t* SizeLevel(const ArenaIndex* index, int k) {
-  static constexpr uint32_t kStart[kSizeLevels - 1] = {0, kIndexSegments / 16, kIndexSegments / 16 + kIndexSegments / 256,
-                                                       kIndexSegments / 16 + kIndexSegments / 256 + kIndexSegments / 4096};
-  if (k == 0) return index->segmentLargest;
-  if (k == kSizeLevels) return &index->largest;
-  return index->sizeLevels + kStart[k - 1];
-}
+const uint16_t* SizeLevel(const ArenaIndex* index, int k) { return index->sizeLevel[k]; }
 uint16_t* SizeLevel(ArenaIndex* index, int k) {
   return const_cast<uint16_t*>(SizeLevel(static_cast<const ArenaIndex*>(index), k));
 }
 
 constexpr uint32_t LevelEntries(int k) { return kIndexSegments >> (4 * k); }
 
+// Eight entries of a size level at once.  Every entry is below 0x8000, so
+// signed lanes order them as unsigned ones would.
+typedef int16_t Lanes __attribute__((vector_size(16)));
+
+void LoadLanes(const uint16_t* values, Lanes* low, Lanes* high) {
+  __builtin_memcpy(low, values, sizeof *low);
+  __builtin_memcpy(high, values + 8, sizeof *high);
+}
+
+Lanes LargerLanes(Lanes a, Lanes b) { return a > b ? a : b; }
+
 // The first of the 16 entries at `values` from entry `from` on that is at
-// least `units`, or 16.  Four entries at a time: every entry is below
-// 0x8000, so its lane of (entry | 0x8000) - units keeps bit 15 exactly when
-// the entry is at least `units`, and no lane borrows from the next.
+// least `units`, or 16.
 uint32_t FirstAtLeastOf16(const uint16_t* values, uint32_t from, uint16_t units) {
-  constexpr uint64_t kHigh = 0x8000800080008000;
-  const uint64_t wanted = units * uint64_t{0x0001000100010001};
-  uint64_t skip = ~uint64_t{0} << (from % 4 * 16);
+  Lanes low, high;
+  LoadLanes(values, &low, &high);
+  Lanes wanted = Lanes{} + static_cast<int16_t>(units);
+  Lanes hitsLow = low >= wanted, hitsHigh = high >= wanted;
+  uint64_t hits[4];
+  __builtin_memcpy(hits, &hitsLow, sizeof hitsLow);
+  __builtin_memcpy(hits + 2, &hitsHigh, sizeof hitsHigh);
   for (uint32_t k = from / 4; k < 4; ++k) {
-    uint64_t lanes;
-    __builtin_memcpy(&lanes, values + k * 4, sizeof lanes);
-    uint64_t hits = ((lanes | kHigh) - wanted) & kHigh & skip;
-    if (hits != 0) return k * 4 + static_cast<uint32_t>(__builtin_ctzll(hits)) / 16;
-    skip = ~uint64_t{0};
+    uint64_t word = k == from / 4 ? hits[k] & ~uint64_t{0} << (from % 4 * 16) : hits[k];
+    if (word != 0) return k * 4 + static_cast<uint32_t>(__builtin_ctzll(word)) / 16;
   }
   return 16;
 }
@@ -172,24 +176,19 @@ uint32_t FirstSegmentAtLeast(const ArenaIndex* index, uint32_t segment, uint16_t
   return entry;
 }
 
-// Per 16-bit lane, the larger of two words of four entries below 0x8000:
-// bit 15 of a lane of (a | 0x8000) - b says whether a's entry is at least
-// b's, and no lane borrows from the next.
-uint64_t LaneMax(uint64_t a, uint64_t b) {
-  constexpr uint64_t kHigh = 0x8000800080008000;
-  uint64_t aLarger = ((((a | kHigh) - b) & kHigh) >> 15) * 0xFFFF;
-  return (a & aLarger) | (b & ~aLarger);
-}
-
 // The largest of the 16 entries at `values` but entry `skip`.
 uint16_t LargestOf16Except(const uint16_t* values, uint32_t skip) {
-  uint64_t lanes[4];
-  __builtin_memcpy(lanes, values, sizeof lanes);
-  lanes[skip / 4] &= ~(uint64_t{0xFFFF} << (skip % 4 * 16));
-  uint64_t largest = LaneMax(LaneMax(lanes[0], lanes[1]), LaneMax(lanes[2], lanes[3]));
-  largest = LaneMax(largest, largest >> 32);
-  largest = LaneMax(largest, largest >> 16);
-  return static_cast<uint16_t>(largest);
+  Lanes low, high;
+  LoadLanes(values, &low, &high);
+  const Lanes kFirst = {0, 1, 2, 3, 4, 5, 6, 7};
+  Lanes skipped = Lanes{} + static_cast<int16_t>(skip);
+  low &= kFirst != skipped;
+  high &= kFirst + 8 != skipped;
+  Lanes largest = LargerLanes(low, high);
+  largest = LargerLanes(largest, __builtin_shufflevector(largest, largest, 4, 5, 6, 7, 0, 1, 2, 3));
+  largest = LargerLanes(largest, __builtin_shufflevector(largest, largest, 2, 3, 0, 1, 4, 5, 6, 7));
+  largest = LargerLanes(largest, __builtin_shufflevector(largest, largest, 1, 0, 2, 3, 4, 5, 6, 7));
+  return static_cast<uint16_t>(largest[0]);
 }
 
 // The largest block of `segment` becomes `units`: each level above takes a
@@ -244,10 +243,18 @@ void ShrinkSegment(ArenaIndex* index, const HeapArena* arena, uint32_t segment, 
 }
 
 // The first block of the segment at or after its position `from` (0..15)
-// that can give `size` bytes, read from the nodes, or kNoPosition.
+// that can give `size` bytes, or kNoPosition.  A segment with one block and
+// an exact size needs no node read.
 uint32_t FittingInSegment(const ArenaIndex* index, const HeapArena* arena, uint32_t segment, uint32_t from,
                           uint32_t size) {
-  for (uint32_t bits = SegmentBits(index, segment) & (~0u << from); bits != 0; bits &= bits - 1) {
+  uint32_t all = SegmentBits(index, segment);
+  uint32_t bits = all & (~0u << from);
+  uint16_t largest = index->segmentLargest[segment];
+  if ((all & (all - 1)) == 0 && largest != kSegmentSaturated)
+    return bits != 0 && Fits(uint32_t{largest} * 4, size)
+               ? segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4
+               : kNoPosition;
+  for (; bits != 0; bits &= bits - 1) {
     uint32_t start = segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4;
     if (Fits(NodeSize(arena, start), size)) return start;
   }
@@ -270,6 +277,14 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed) {
   auto* index = reinterpret_cast<ArenaIndex*>(slot);
   index->words = reinterpret_cast<uint64_t*>(slot + kFixedBytes);
   index->segmentLargest = reinterpret_cast<uint16_t*>(slot + kFixedBytes + kWordBytes);
+  index->bitLevels[0] = index->words;
+  index->bitLevels[1] = index->groups;
+  index->bitLevels[2] = index->supers;
+  index->bitLevels[3] = &index->top;
+  index->sizeLevel[0] = index->segmentLargest;
+  for (int k = 1, start = 0; k < kSizeLevels; start += static_cast<int>(kIndexSegments >> (4 * k)), ++k)
+    index->sizeLevel[k] = index->sizeLevels + start;
+  index->sizeLevel[kSizeLevels] = &index->largest;
   return CoverArenaBytes(index, committed) ? index : nullptr;
 }
 
@@ -302,12 +317,11 @@ void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset,
   }
 }
 
-uint32_t FreeBlockSize(const ArenaIndex* index, const HeapArena* arena, uint32_t offset) {
+uint32_t IndexedBlockSize(const ArenaIndex* index, uint32_t offset) {
   uint32_t segment = offset / kSegmentBytes;
   uint32_t bits = SegmentBits(index, segment);
   uint16_t units = index->segmentLargest[segment];
-  if ((bits & (bits - 1)) == 0 && units != kSegmentSaturated) return uint32_t{units} * 4;
-  return NodeSize(arena, offset);
+  return (bits & (bits - 1)) == 0 && units != kSegmentSaturated ? uint32_t{units} * 4 : 0;
 }
 
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
@@ -318,6 +332,16 @@ uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
 uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset) {
   uint32_t position = FirstSetFrom(index, 0, (offset + 3) / 4);
   return position == kNoPosition ? kSentinel : position * 4;
+}
+
+void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* from) {
+  uint32_t position = offset / 4;
+  uint64_t word = index->words[position / 64];
+  uint64_t under = word & (Bit(position) - 1);
+  uint64_t over = word & ~(Bit(position) - 1);
+  uint32_t base = position & ~63u;
+  *below = under != 0 ? (base + 63 - static_cast<uint32_t>(__builtin_clzll(under))) * 4 : FreeBlockBelow(index, offset);
+  *from = over != 0 ? (base + static_cast<uint32_t>(__builtin_ctzll(over))) * 4 : FreeBlockFrom(index, offset);
 }
 
 uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
@@ -333,14 +357,6 @@ uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint
   for (;; ++segment) {
     segment = FirstSegmentAtLeast(index, segment, units);
     if (segment == kNoPosition) return kNoPosition;
-    uint32_t bits = SegmentBits(index, segment);
-    uint16_t largest = index->segmentLargest[segment];
-    // A segment with one block and an exact size needs no node read.
-    if ((bits & (bits - 1)) == 0 && largest != kSegmentSaturated) {
-      if (Fits(uint32_t{largest} * 4, size))
-        return segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4;
-      continue;
-    }
     uint32_t start = FittingInSegment(index, arena, segment, 0, size);
     if (start != kNoPosition) return start;
   }

@@ -51,6 +51,8 @@ struct ArenaIndex {
   uint32_t segmentsCommitted;        // bytes of `segmentLargest` committed
   uint64_t* words;                   // bit p % 64 of word p / 64: a free block starts at offset 4p
   uint16_t* segmentLargest;          // per segment: its largest free block in units, 0 for none
+  uint64_t* bitLevels[4];            // words, groups, supers, &top
+  uint16_t* sizeLevel[kSizeLevels + 1];  // segmentLargest, the levels in sizeLevels, &largest
 };
 
 // Makes the index of arena number `number` for the first `committed` bytes
@@ -71,9 +73,16 @@ void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset
 // its node already holds the new size.
 void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t before, uint32_t size);
 
-// The size of the free block starting at `offset`: from the index when its
-// segment holds it alone, else from its node.
-uint32_t FreeBlockSize(const ArenaIndex* index, const HeapArena* arena, uint32_t offset);
+// The size of the free block starting at `offset` when the index knows it
+// (its segment holds it alone), else 0.
+uint32_t IndexedBlockSize(const ArenaIndex* index, uint32_t offset);
+
+// The size of the free block starting at `offset`: from the index when it
+// knows it, else from its node.
+inline uint32_t FreeBlockSize(const ArenaIndex* index, const HeapArena* arena, uint32_t offset) {
+  uint32_t size = IndexedBlockSize(index, offset);
+  return size != 0 ? size : NodeSize(arena, offset);
+}
 
 // The offset of the last free block that starts below `offset`, or the
 // sentinel; `offset` at most the arena's size.
@@ -82,6 +91,9 @@ uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset);
 // The offset of the first free block that starts at or after `offset`, or
 // the sentinel.
 uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset);
+
+// Both at once: *below as FreeBlockBelow, *from as FreeBlockFrom.
+void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* from);
 
 // The offset of the first free block that starts at or after `offset` and
 // can give `size` bytes (its size equal to `size` or at least 8 bytes
