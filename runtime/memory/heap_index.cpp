@@ -1,8 +1,9 @@
 // The free-block index of an arena: positions of free-block starts in a
-// bitmap with summary levels, and the exact largest free block per segment,
-// page, span and arena.  Every read of `words` and `segmentLargest` is of an
-// entry that holds a block or that covers an offset below `top`, so only the
-// pages that cover the arena's committed part are ever touched.
+// bitmap with summary levels, and the exact largest free block per 64-byte
+// segment, per 16, 256, 4,096 and 65,536 segments and per arena.  Every
+// read of `words` and `segmentLargest` is of an entry that holds a block or
+// that covers an offset below `top`, so only the pages that cover the
+// arena's committed part are ever touched.
 
 #include "memory/heap_index.h"
 
