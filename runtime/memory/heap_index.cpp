@@ -101,6 +101,35 @@ uint32_t FirstSetFrom(const ArenaIndex* index, int k, uint32_t from) {
   return from;
 }
 
+// The nearest set positions through the word of `position` and the other
+// words of its group, or kNoPosition when none of them holds one (then the
+// walk over the levels decides).  Only words that hold a block are read,
+// and the word of `position` only when it holds bits on the side asked.
+uint32_t NearestBelow(const ArenaIndex* index, uint32_t position) {
+  uint32_t word = position / 64;
+  if (position % 64 != 0) {
+    uint64_t under = index->words[word] & (Bit(position) - 1);
+    if (under != 0) return (position & ~63u) + 63 - static_cast<uint32_t>(__builtin_clzll(under));
+  }
+  if (word % 64 == 0) return kNoPosition;
+  uint64_t words = index->groups[word / 64] & (Bit(word) - 1);
+  if (words == 0) return kNoPosition;
+  word = (word & ~63u) + 63 - static_cast<uint32_t>(__builtin_clzll(words));
+  return word * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(index->words[word]));
+}
+
+uint32_t NearestFrom(const ArenaIndex* index, uint32_t position) {
+  if (position >= kIndexPositions) return kNoPosition;
+  uint32_t word = position / 64;
+  uint64_t over = index->words[word] & ~(Bit(position) - 1);
+  if (over != 0) return (position & ~63u) + static_cast<uint32_t>(__builtin_ctzll(over));
+  if (++word % 64 == 0) return kNoPosition;
+  uint64_t words = index->groups[word / 64] & ~(Bit(word) - 1);
+  if (words == 0) return kNoPosition;
+  word = (word & ~63u) + static_cast<uint32_t>(__builtin_ctzll(words));
+  return word * 64 + static_cast<uint32_t>(__builtin_ctzll(index->words[word]));
+}
+
 // The 16 position bits of a segment.
 uint32_t SegmentBits(const ArenaIndex* index, uint32_t segment) {
   return static_cast<uint32_t>(index->words[segment / 4] >> (segment % 4 * 16)) & 0xFFFF;
@@ -148,11 +177,13 @@ uint32_t FirstAtLeastOf16(const uint16_t* values, uint32_t from, uint16_t units)
   uint64_t hits[4];
   __builtin_memcpy(hits, &hitsLow, sizeof hitsLow);
   __builtin_memcpy(hits + 2, &hitsHigh, sizeof hitsHigh);
-  for (uint32_t k = from / 4; k < 4; ++k) {
-    uint64_t word = k == from / 4 ? hits[k] & ~uint64_t{0} << (from % 4 * 16) : hits[k];
-    if (word != 0) return k * 4 + static_cast<uint32_t>(__builtin_ctzll(word)) / 16;
+  uint32_t k = from / 4;
+  uint64_t word = hits[k] & ~uint64_t{0} << (from % 4 * 16);
+  while (word == 0) {
+    if (++k == 4) return 16;
+    word = hits[k];
   }
-  return 16;
+  return k * 4 + static_cast<uint32_t>(__builtin_ctzll(word)) / 16;
 }
 
 // The first segment at or after `segment` whose largest block is at least
@@ -326,12 +357,14 @@ uint32_t IndexedBlockSize(const ArenaIndex* index, uint32_t offset) {
 }
 
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
-  uint32_t position = LastSetBelow(index, 0, offset / 4);
+  uint32_t position = NearestBelow(index, offset / 4);
+  if (position == kNoPosition) position = LastSetBelow(index, 0, offset / 4);
   return position == kNoPosition ? kSentinel : position * 4;
 }
 
 uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset) {
-  uint32_t position = FirstSetFrom(index, 0, (offset + 3) / 4);
+  uint32_t position = NearestFrom(index, (offset + 3) / 4);
+  if (position == kNoPosition) position = FirstSetFrom(index, 0, (offset + 3) / 4);
   return position == kNoPosition ? kSentinel : position * 4;
 }
 
