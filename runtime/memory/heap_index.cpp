@@ -329,6 +329,7 @@ bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {
 
 void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
   SetPosition(index, offset / 4);
+  if (offset / 4 >= index->beyond) index->beyond = offset / 4 + 1;
   uint32_t segment = offset / kSegmentBytes;
   uint16_t units = Units(size);
   if (units > index->segmentLargest[segment]) SetSegment(index, segment, units);
@@ -336,6 +337,10 @@ void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
 
 void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
   ClearPosition(index, offset / 4);
+  if (offset / 4 + 1 == index->beyond) {
+    uint32_t below = LastSetBelow(index, 0, offset / 4);
+    index->beyond = below == kNoPosition ? 0 : below + 1;
+  }
   ShrinkSegment(index, arena, offset / kSegmentBytes, Units(size), 0);
 }
 
@@ -363,6 +368,8 @@ uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset) {
 }
 
 uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset) {
+  // Above the highest block, as at the end of the used part, nothing is read.
+  if ((offset + 3) / 4 >= index->beyond) return kSentinel;
   uint32_t position = NearestFrom(index, (offset + 3) / 4);
   if (position == kNoPosition) position = FirstSetFrom(index, 0, (offset + 3) / 4);
   return position == kNoPosition ? kSentinel : position * 4;

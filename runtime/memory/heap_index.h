@@ -47,6 +47,7 @@ struct ArenaIndex {
   uint64_t groups[kIndexGroups];  // bit w: words[w] is not zero
   uint16_t sizeLevels[kIndexSizeEntries];     // the size levels above the segments, in units
   uint16_t largest;                  // the arena's largest free block, in units
+  uint32_t beyond;                   // one past the highest position that holds a block, 0 for none
   uint32_t wordsCommitted;           // bytes of `words` committed
   uint32_t segmentsCommitted;        // bytes of `segmentLargest` committed
   uint64_t* words;                   // bit p % 64 of word p / 64: a free block starts at offset 4p
