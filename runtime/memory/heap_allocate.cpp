@@ -20,39 +20,28 @@ constexpr uint32_t kCommitBeyondTop = 4;  // committed memory reaches past `top`
 
 // Next fit: the first block after the rover that fits, in address order,
 // else the first from the arena's start up to the rover itself.  The index
-// finds it as the walk round the list would.  A block of the size asked is
-// taken whole; a block at least 8 bytes larger gives its upper part.
-bool TakeFromFreeList(HeapArena* arena, uint32_t size, uint32_t* block) {
-  ArenaIndex* index = IndexOf(arena);
-  // The walk's first steps, which usually end it, are taken on the list:
-  // the node after the rover, or after the sentinel when that comes first.
-  // There the node before the block is known; after a search the index
-  // finds it.
-  uint32_t previous = arena->rover;
-  uint32_t node = NodeNext(arena, previous);
-  bool wrapped = node == kSentinel;
-  if (wrapped) {
-    previous = kSentinel;
-    node = NodeNext(arena, kSentinel);
-  }
-  uint32_t nodeSize = NodeSize(arena, node);
-  if (node == kSentinel || (nodeSize != size && nodeSize < size + kHeapSmallestBlock)) {
-    node = node == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, node + 4, size);
-    if (node == kNoPosition && !wrapped) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
-    if (node == kNoPosition) return false;
-    nodeSize = NodeSize(arena, node);
-    previous = kNoPosition;
-  }
+// finds it as the walk round the list would, and the node before a block
+// taken whole.  A block of the size asked is taken whole; a block at least
+// 8 bytes larger gives its upper part.
+bool TakeFromFreeList(HeapArena* arena, ArenaIndex* index, uint32_t size, uint32_t* block) {
+  // The rover's node says whether any block follows it.
+  uint32_t rover = arena->rover;
+  uint32_t node = NodeNext(arena, rover) == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, rover + 4, size);
+  if (node == kNoPosition && rover != kSentinel) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
+  if (node == kNoPosition) return false;
+  uint32_t nodeSize = FreeBlockSize(index, arena, node);
   arena->freeBytes -= size;
   if (nodeSize == size) {
-    uint32_t following = NodeNext(arena, node);
-    SetNodeNext(arena, previous != kNoPosition ? previous : FreeBlockBelow(index, node), following);
+    uint32_t previous, following;
+    FreeBlocksAround(index, node + 4, &previous, &following);
+    SetNodeNext(arena, previous == node ? FreeBlockBelow(index, node) : previous, following);
     arena->rover = following;
-    UnindexFreeBlock(index, node);
+    UnindexFreeBlock(index, arena, node, size);
     *block = node;
     return true;
   }
   SetNodeSize(arena, node, nodeSize - size);
+  ResizeFreeBlock(index, arena, node, nodeSize, nodeSize - size);
   arena->rover = node;
   *block = node + nodeSize - size;
   return true;
@@ -88,16 +77,18 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
     return Fail(variable);
   }
   HeapArena* arena = heapFirstArena;
+  uint32_t number = FirstArenaNumber();
   uint32_t block = 0;
   for (;;) {
-    if (arena == nullptr && (arena = AddArena()) == nullptr) break;
-    if (size <= arena->freeBytes && TakeFromFreeList(arena, size, &block)) break;
+    if (arena == nullptr && (arena = AddArena(&number)) == nullptr) break;
+    if (size <= arena->freeBytes && TakeFromFreeList(arena, IndexOfNumber(number), size, &block)) break;
     Carve carve = CarveFromTop(arena, size, &block);
     if (carve == Carve::Done) break;
     if (carve == Carve::Refused) {
       arena = nullptr;
       break;
     }
+    number = arena->next;
     arena = NextArena(arena);
   }
   if (arena == nullptr) {

@@ -24,6 +24,32 @@ constexpr uint32_t kArenaCommitFlags = PAG_COMMIT | PAG_DEFAULT;
 HeapArena* arenaTable[kMaxArenas];  // by creation number
 ArenaIndex* indexTable[kMaxArenas];
 uint32_t arenaCount;
+uint32_t firstNumber;  // of heapFirstArena: the arenas before it are forgotten
+
+// The arenas by the 16 MB unit of the address space that their start lies
+// in (an arena covers at most two units, and no two arenas start in one):
+// open addressing, creation number + 1 per slot, 0 for none.
+constexpr uint32_t kLookupSlots = 4 * kMaxArenas;
+uint16_t arenaLookup[kLookupSlots];
+
+uintptr_t UnitOf(const void* address) { return reinterpret_cast<uintptr_t>(address) >> 24; }
+
+uint32_t FirstSlot(uintptr_t unit) { return static_cast<uint32_t>(unit * 0x9E3779B97F4A7C15u >> 52) % kLookupSlots; }
+
+// The creation number of the arena that starts in `unit`, or kMaxArenas.
+uint32_t ArenaStartingIn(uintptr_t unit) {
+  for (uint32_t slot = FirstSlot(unit);; slot = (slot + 1) % kLookupSlots) {
+    uint32_t entry = arenaLookup[slot];
+    if (entry == 0) return kMaxArenas;
+    if (UnitOf(arenaTable[entry - 1]) == unit) return entry - 1;
+  }
+}
+
+void EnterArena(uint32_t number) {
+  uint32_t slot = FirstSlot(UnitOf(arenaTable[number]));
+  while (arenaLookup[slot] != 0) slot = (slot + 1) % kLookupSlots;
+  arenaLookup[slot] = static_cast<uint16_t>(number + 1);
+}
 
 }  // namespace
 
@@ -32,17 +58,37 @@ HeapArena* NextArena(const HeapArena* arena) {
 }
 
 ArenaIndex* IndexOf(const HeapArena* arena) {
-  // The newest arenas are the likeliest: a fresh heap starts with a new one.
-  for (uint32_t number = arenaCount; number-- > 0;)
-    if (arenaTable[number] == arena) return indexTable[number];
-  return nullptr;
+  uint32_t number = ArenaStartingIn(UnitOf(arena));
+  return number < kMaxArenas ? indexTable[number] : nullptr;
 }
 
-HeapArena* ArenaHolding(const void* address) {
+ArenaIndex* IndexOfNumber(uint32_t number) { return indexTable[number]; }
+
+uint32_t FirstArenaNumber() { return firstNumber; }
+
+HeapArena* ArenaHolding(const void* address, uint32_t* number) {
+  if (heapFirstArena == nullptr) return nullptr;
   auto at = reinterpret_cast<uintptr_t>(address);
-  for (HeapArena* arena = heapFirstArena; arena != nullptr; arena = NextArena(arena)) {
+  // The arena found last, first: with one arena, it is the only one.
+  static uint32_t last;
+  if (last >= firstNumber && last < arenaCount) {
+    HeapArena* arena = arenaTable[last];
     auto start = reinterpret_cast<uintptr_t>(arena);
-    if (at >= start + kArenaHeaderSize && at < start + arena->top) return arena;
+    if (at >= start + kArenaHeaderSize && at < start + arena->top) {
+      if (number != nullptr) *number = last;
+      return arena;
+    }
+  }
+  // The arena starts in the unit of the address or in the one below.
+  for (uintptr_t unit = UnitOf(address), units = unit == 0 ? 1 : 2; units-- > 0; --unit) {
+    uint32_t found = ArenaStartingIn(unit);
+    if (found == kMaxArenas || found < firstNumber) continue;
+    HeapArena* arena = arenaTable[found];
+    auto start = reinterpret_cast<uintptr_t>(arena);
+    if (at < start + kArenaHeaderSize || at >= start + arena->top) continue;
+    if (number != nullptr) *number = found;
+    last = found;
+    return arena;
   }
   return nullptr;
 }
@@ -62,7 +108,7 @@ bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
   return true;
 }
 
-HeapArena* AddArena() {
+HeapArena* AddArena(uint32_t* created) {
   if (arenaCount == kMaxArenas) return nullptr;
   // An index made for an arena that the system then refused serves the next.
   ArenaIndex*& index = indexTable[arenaCount];
@@ -85,8 +131,11 @@ HeapArena* AddArena() {
   // Creation numbers only rise, so the number of a `next` is never 0.
   uint32_t number = arenaCount++;
   arenaTable[number] = arena;
+  EnterArena(number);
+  if (created != nullptr) *created = number;
   if (heapFirstArena == nullptr) {
     heapFirstArena = arena;
+    firstNumber = number;
   } else {
     HeapArena* last = heapFirstArena;
     while (HeapArena* after = NextArena(last)) last = after;

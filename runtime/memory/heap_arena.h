@@ -64,19 +64,27 @@ RT_UNCHECKED_ACCESS inline void StoreArenaWord(HeapArena* arena, uint32_t offset
 
 struct ArenaIndex;
 
-// The index of the free blocks of `arena` (see heap_index.h).
+// The index of the free blocks of `arena` (see heap_index.h), or of the
+// arena with creation number `number`.
 ArenaIndex* IndexOf(const HeapArena* arena);
+ArenaIndex* IndexOfNumber(uint32_t number);
+
+// The creation number of heapFirstArena.
+uint32_t FirstArenaNumber();
 
 // The arena created after `arena`, or null.
 HeapArena* NextArena(const HeapArena* arena);
 
 // The arena whose used part (from its first block up to `top`) holds
-// `address`, or null.  Every arena is tested, whatever their addresses.
-HeapArena* ArenaHolding(const void* address);
+// `address`, or null, whatever the order of the arenas' addresses: found
+// by the 16 MB unit of the address space that the address lies in.
+// With `number`, its creation number is stored there.
+HeapArena* ArenaHolding(const void* address, uint32_t* number = nullptr);
 
 // Reserves and initialises a new arena and links it after the last one;
-// null when the system refuses the reservation or the first page.
-HeapArena* AddArena();
+// null when the system refuses the reservation or the first page.  With
+// `number`, its creation number is stored there.
+HeapArena* AddArena(uint32_t* number = nullptr);
 
 // Commits `count` more bytes (rounded up to pages, never beyond the arena's
 // end) from the commit mark, with the index's pages that cover them; false

@@ -16,46 +16,60 @@ namespace {
 
 // Releases [block, block + size) of `arena`; false when it is not a block
 // that the arena handed out and still holds.
-bool ReleaseIn(HeapArena* arena, uint32_t block, uint32_t size) {
+bool ReleaseIn(HeapArena* arena, ArenaIndex* index, uint32_t block, uint32_t size) {
   if (block % 4 != 0) return false;
   uint64_t end = uint64_t{block} + size;
   if (end > arena->top) return false;
 
   // The neighbours: the last node below the block and the one after it.
-  // In allocation and reverse order the rover is often the lower one.
-  ArenaIndex* index = IndexOf(arena);
+  // In allocation and reverse order the rover is often the lower one, and
+  // its node is at hand; otherwise the index has them, and their sizes.
   uint32_t lower = arena->rover;
   uint32_t upper = NodeNext(arena, lower);
-  if (!(lower < block && (upper >= block || upper == kSentinel))) {
-    lower = FreeBlockBelow(index, block);
-    upper = NodeNext(arena, lower);
+  uint32_t lowerSize;
+  if (lower < block && (upper >= block || upper == kSentinel)) {
+    lowerSize = NodeSize(arena, lower);
+  } else {
+    FreeBlocksAround(index, block, &lower, &upper);
+    lowerSize = lower == kSentinel ? 0 : FreeBlockSize(index, arena, lower);
   }
   if (upper != kSentinel && upper < end) return false;
-  uint32_t lowerEnd = lower + NodeSize(arena, lower);
+  uint32_t lowerEnd = lower + lowerSize;
   if (lowerEnd > block) return false;
 
-  uint32_t node;
-  uint32_t lowerSize = NodeSize(arena, lower);
+  uint32_t node = block;
+  uint32_t nodeSize = size;
   if (lowerEnd == block) {
     node = lower;
-    SetNodeSize(arena, node, lowerSize + size);
+    nodeSize += lowerSize;
   } else {
-    node = block;
-    SetNodeNext(arena, node, upper);
-    SetNodeSize(arena, node, size);
     SetNodeNext(arena, lower, node);
   }
+  // The upper block's node is read only when the index cannot give its
+  // size; then it gives the link too.
+  uint32_t following = upper;
+  uint32_t upperSize = 0;
   if (upper != kSentinel && upper == end) {
-    uint32_t upperSize = NodeSize(arena, upper);
+    upperSize = IndexedBlockSize(index, upper);
+    if (upperSize != 0) {
+      following = FreeBlockFrom(index, upper + 4);
+    } else {
+      upperSize = NodeSize(arena, upper);
+      following = NodeNext(arena, upper);
+    }
     if (arena->rover == upper) arena->rover = node;
-    SetNodeNext(arena, node, NodeNext(arena, upper));
-    SetNodeSize(arena, node, NodeSize(arena, node) + upperSize);
-    UnindexFreeBlock(index, upper);
+    nodeSize += upperSize;
   }
+  // A merged lower block keeps its link unless the upper one joined it.
+  if (node == block || following != upper) SetNodeNext(arena, node, following);
+  SetNodeSize(arena, node, nodeSize);
+  // The grown block enters the index before the upper one leaves it, so
+  // that the levels above the upper block need not be recomputed.
   if (node == block)
-    IndexFreeBlock(index, node, NodeSize(arena, node));
+    IndexFreeBlock(index, node, nodeSize);
   else
-    GrowFreeBlock(index, node, NodeSize(arena, node));
+    ResizeFreeBlock(index, arena, node, lowerSize, nodeSize);
+  if (upperSize != 0) UnindexFreeBlock(index, arena, upper, upperSize);
   arena->freeBytes += size;
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;
@@ -67,9 +81,11 @@ void Release(void* block, uint32_t size, void* entryFrame) {
     return;
   }
   // A size of 0 is one too large for any block.
-  HeapArena* arena = ArenaHolding(block);
+  uint32_t number = 0;
+  HeapArena* arena = ArenaHolding(block, &number);
   bool released = arena != nullptr && size != 0 &&
-                  ReleaseIn(arena, static_cast<uint32_t>(static_cast<char*>(block) - ArenaBase(arena)), size);
+                  ReleaseIn(arena, IndexOfNumber(number),
+                            static_cast<uint32_t>(static_cast<char*>(block) - ArenaBase(arena)), size);
   heapUnlockHook();
   if (!released) RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
 }

@@ -1,24 +1,27 @@
 // The index of an arena's free blocks, kept outside the arena so that the
 // arena's layout stays as it is.  It answers the questions that would
-// otherwise walk the address-ordered free list: the free block below an
-// offset (a release's lower neighbour, the node before a block taken whole,
-// the block that may hold an address) and the first block at or after an
+// otherwise walk the address-ordered free list: the free blocks on either
+// side of an offset (a release's neighbours, the node before a block taken
+// whole), the size of a free block, and the first block at or after an
 // offset that next fit would take.
 //
-// A bit per 4-byte position says where a free block starts: 2^22 positions
-// in 65,536 words, with three levels of summary bits above them (a bit per
-// word that is not zero).  Beside the words, a bound per word on the size
-// of the free blocks that start in it, and the largest bound of each 64
-// words and of each 4,096.  A word's bound rises with its blocks, is 0 when
-// it has none, and is made exact by a search that reads all its blocks; a
-// block that shrinks or leaves a word with others costs nothing.  The
-// search looks only at the parts that hold blocks and whose bound is large
-// enough.  The sizes themselves stay in the nodes.
+// Positions: a bit per 4-byte position says where a free block starts, 2^22
+// positions in 65,536 words, with three levels of summary bits above them
+// (a bit per word that is not zero).
 //
-// The words and their bounds (12 bytes per 256 of the arena, 4.7 %,
-// rounded up to pages) are committed as the arena is; the summaries (16 KB)
-// when the index is made.  Indexes are carved from reservations shared by
-// 20 arenas.
+// Sizes: per 64-byte segment the exact size of its largest free block, in
+// units of 4 bytes up to kSegmentSaturated (a block of 128 KB or more counts
+// as that), and the largest of each 16 segments, each 256, each 4,096, each
+// 65,536 and of the arena.  Two free blocks never touch and a block is at
+// least 8 bytes, so a segment holds at most four starts; mostly one, whose
+// size the index then gives without reading its node.  When a segment's
+// largest block shrinks or leaves, the nodes of the others are read: they
+// lie in the same 64 bytes.
+//
+// The words and the segment sizes (16 bytes per 256 of the arena, 6.25 %,
+// rounded up to pages) are committed as the arena is; the summaries (about
+// 44 KB) when the index is made.  Indexes are carved from reservations of
+// 16 MB, each shared by 15 arenas.
 #pragma once
 
 #include <cstdint>
@@ -31,18 +34,26 @@ inline constexpr uint32_t kIndexPositions = kArenaSize / 4;
 inline constexpr uint32_t kIndexWords = kIndexPositions / 64;  // 65,536
 inline constexpr uint32_t kIndexGroups = kIndexWords / 64;     // 1,024
 inline constexpr uint32_t kIndexSupers = kIndexGroups / 64;    // 16
+inline constexpr uint32_t kSegmentBytes = 64;
+inline constexpr uint32_t kIndexSegments = kArenaSize / kSegmentBytes;  // 262,144
+inline constexpr int kSizeLevels = 5;  // segments, then per 1 KB, 16 KB, 256 KB and 4 MB
+inline constexpr uint32_t kIndexSizeEntries = kIndexSegments / 16 + kIndexSegments / 256 + kIndexSegments / 4096 + 16;
+inline constexpr uint16_t kSegmentSaturated = 0x7FFF;
 inline constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
 struct ArenaIndex {
   uint64_t top;                   // bit s: supers[s] is not zero
   uint64_t supers[kIndexSupers];  // bit g: groups[g] is not zero
   uint64_t groups[kIndexGroups];  // bit w: words[w] is not zero
-  uint32_t superLargest[kIndexSupers];
-  uint32_t groupLargest[kIndexGroups];
-  uint32_t wordsCommitted;    // bytes of `words` committed
-  uint32_t largestCommitted;  // bytes of `largest` committed
-  uint64_t* words;            // bit p % 64 of word p / 64: a free block starts at offset 4p
-  uint32_t* largest;          // per word: a bound on the sizes of its blocks, 0 for none
+  uint16_t sizeLevels[kIndexSizeEntries];     // the size levels above the segments, in units
+  uint16_t largest;                  // the arena's largest free block, in units
+  uint32_t beyond;                   // one past the highest position that holds a block, 0 for none
+  uint32_t wordsCommitted;           // bytes of `words` committed
+  uint32_t segmentsCommitted;        // bytes of `segmentLargest` committed
+  uint64_t* words;                   // bit p % 64 of word p / 64: a free block starts at offset 4p
+  uint16_t* segmentLargest;          // per segment: its largest free block in units, 0 for none
+  uint64_t* bitLevels[4];            // words, groups, supers, &top
+  uint16_t* sizeLevel[kSizeLevels + 1];  // segmentLargest, the levels in sizeLevels, &largest
 };
 
 // Makes the index of arena number `number` for the first `committed` bytes
@@ -54,22 +65,40 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed);
 bool CoverArenaBytes(ArenaIndex* index, uint32_t committed);
 
 // The free block of `size` bytes starting at `offset` enters the index, or
-// leaves it.
+// leaves it.  A block leaves after its node, and its neighbours' nodes in
+// its segment, say what the list holds.
 void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size);
-void UnindexFreeBlock(ArenaIndex* index, uint32_t offset);
+void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
 
-// The free block starting at `offset` has grown to `size` bytes.  A block
-// that shrinks needs nothing: the sizes kept per word are bounds.
-void GrowFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size);
+// The free block starting at `offset` went from `before` to `size` bytes;
+// its node already holds the new size.
+void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t before, uint32_t size);
+
+// The size of the free block starting at `offset` when the index knows it
+// (its segment holds it alone), else 0.
+uint32_t IndexedBlockSize(const ArenaIndex* index, uint32_t offset);
+
+// The size of the free block starting at `offset`: from the index when it
+// knows it, else from its node.
+inline uint32_t FreeBlockSize(const ArenaIndex* index, const HeapArena* arena, uint32_t offset) {
+  uint32_t size = IndexedBlockSize(index, offset);
+  return size != 0 ? size : NodeSize(arena, offset);
+}
 
 // The offset of the last free block that starts below `offset`, or the
 // sentinel; `offset` at most the arena's size.
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset);
 
+// The offset of the first free block that starts at or after `offset`, or
+// the sentinel.
+uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset);
+
+// Both at once: *below as FreeBlockBelow, *from as FreeBlockFrom.
+void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* from);
+
 // The offset of the first free block that starts at or after `offset` and
 // can give `size` bytes (its size equal to `size` or at least 8 bytes
-// larger), or kNoPosition.  The bounds of the words it looks at whole and
-// finds nothing in are made exact.
-uint32_t FirstFittingBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
+// larger), or kNoPosition.
+uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
 
 }  // namespace rt
