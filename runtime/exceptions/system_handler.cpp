@@ -13,10 +13,10 @@
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
-#include "arch/resume_layout.h"
 #include "platform/division_fixup.h"
 #include "platform/os_services.h"
 #include "platform/process.h"
+#include "platform/resume_layout.h"
 #include "platform/trap_repairs.h"
 #include "exceptions/termination.h"
 

@@ -1,6 +1,6 @@
 #include "platform/resume_stack.h"
 
-#include "arch/resume_layout.h"
+#include "platform/resume_layout.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/sanitizer_hooks.h"

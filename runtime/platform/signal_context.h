@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "arch/resume_layout.h"
+#include "platform/resume_layout.h"
 #include "platform/machine.h"
 #include "platform/os_exceptions.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "arch/machine.h"
-#include "arch/resume_layout.h"
+#include "platform/resume_layout.h"
 #include "platform/aarch64/access_kind.h"
 #include "platform/memory_map.h"
 

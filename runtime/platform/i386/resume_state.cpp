@@ -1,7 +1,7 @@
 // The floating-point state that the resume code of i386 saves: the FXSAVE
 // image of the x87 and SSE units (the runtime itself uses no wider state).
 
-#include "arch/resume_layout.h"
+#include "platform/resume_layout.h"
 #include "platform/resume_stack.h"
 
 namespace rt {

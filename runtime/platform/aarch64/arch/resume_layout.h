@@ -40,14 +40,5 @@
 #define RT_RESUME_RETURN_TRAP 0x6b7a
 
 #ifndef __ASSEMBLER__
-#include <cstdint>
-
-namespace rt {
-inline constexpr uintptr_t kRecordAddressOffset = RT_RECORD_ADDRESS;
-inline constexpr uintptr_t kRecordFrameOffset = RT_RECORD_FRAME;
-inline constexpr uintptr_t kHandOverGap = RT_HAND_OVER_GAP;
-inline constexpr uintptr_t kResumeFrameBytes = RT_RESUME_FRAME_BYTES;
-inline constexpr uintptr_t kLargestSavedState = RT_LARGEST_SAVED_STATE;
 static_assert(RT_RESUME_FRAME_BYTES + RT_LARGEST_SAVED_STATE == RT_RESUME_HAND_OVER + 16);
-}  // namespace rt
 #endif

@@ -22,14 +22,5 @@
 #define RT_LARGEST_SAVED_STATE 512
 
 #ifndef __ASSEMBLER__
-#include <cstdint>
-
-namespace rt {
-inline constexpr uintptr_t kRecordAddressOffset = RT_RECORD_ADDRESS;
-inline constexpr uintptr_t kRecordFrameOffset = RT_RECORD_FRAME;
-inline constexpr uintptr_t kHandOverGap = RT_HAND_OVER_GAP;
-inline constexpr uintptr_t kResumeFrameBytes = RT_RESUME_FRAME_BYTES;
-inline constexpr uintptr_t kLargestSavedState = RT_LARGEST_SAVED_STATE;
 static_assert(RT_HAND_OVER_GAP >= RT_EXIT_WORDS + 8 + 4, "the exit words lie above the resume frame");
-}  // namespace rt
 #endif

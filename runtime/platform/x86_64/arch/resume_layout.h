@@ -24,14 +24,5 @@
 #define RT_LARGEST_SAVED_STATE 2688
 
 #ifndef __ASSEMBLER__
-#include <cstdint>
-
-namespace rt {
-inline constexpr uintptr_t kRecordAddressOffset = RT_RECORD_ADDRESS;
-inline constexpr uintptr_t kRecordFrameOffset = RT_RECORD_FRAME;
-inline constexpr uintptr_t kHandOverGap = RT_HAND_OVER_GAP;
-inline constexpr uintptr_t kResumeFrameBytes = RT_RESUME_FRAME_BYTES;
-inline constexpr uintptr_t kLargestSavedState = RT_LARGEST_SAVED_STATE;
 static_assert(RT_RETURN_GAP == RT_RED_ZONE + 8);
-}  // namespace rt
 #endif

@@ -1,0 +1,17 @@
+// The resume routine's figures for C++, from the macros that the
+// architecture's header shares with its resume.S.
+#pragma once
+
+#include <cstdint>
+
+#include "arch/resume_layout.h"
+
+namespace rt {
+
+inline constexpr uintptr_t kRecordAddressOffset = RT_RECORD_ADDRESS;
+inline constexpr uintptr_t kRecordFrameOffset = RT_RECORD_FRAME;
+inline constexpr uintptr_t kHandOverGap = RT_HAND_OVER_GAP;
+inline constexpr uintptr_t kResumeFrameBytes = RT_RESUME_FRAME_BYTES;
+inline constexpr uintptr_t kLargestSavedState = RT_LARGEST_SAVED_STATE;
+
+}  // namespace rt
