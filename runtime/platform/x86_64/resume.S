@@ -112,8 +112,8 @@ ResumeAfterSystemException:
         SAVED_AT(DW_RAX, DW_RBP, 0x70)
         movq    %rax, %r12                      // the record, kept across the call
 
-        // The floating-point state: XSAVE of the components found at
-        // start-up, or FXSAVE.
+        // The floating-point state: XSAVE of the components found when
+        // the first fault was continued, or FXSAVE.
         subq    rt_resume_xsave_size(%rip), %rsp
         andq    $-64, %rsp
         movq    rt_resume_xsave_mask(%rip), %rax
