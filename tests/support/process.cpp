@@ -114,16 +114,24 @@ int ElfMachine(const std::string& path) {
   return header[18] | header[19] << 8;
 }
 
+// The nonempty pieces of `text` between `separator`s.
+std::vector<std::string> SplitOn(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  while (!text.empty()) {
+    size_t end = text.find(separator);
+    if (end != 0) pieces.emplace_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+  }
+  return pieces;
+}
+
 // The file that execvp would run for `name`.
 std::string ProgramFile(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   const char* path = std::getenv("PATH");
-  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    size_t end = dirs.find(':');
-    std::string candidate = std::string(dirs.substr(0, end)) + "/" + name;
+  for (const std::string& dir : SplitOn(path != nullptr ? path : "/usr/bin:/bin", ':')) {
+    std::string candidate = dir + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    dirs = end == std::string_view::npos ? std::string_view{} : dirs.substr(end + 1);
   }
   return name;
 }
@@ -132,16 +140,11 @@ std::string ProgramFile(const std::string& name) {
 
 std::vector<std::string> Emulated(const std::vector<std::string>& argv) {
   std::vector<std::string> command;
-  std::string_view emulator = KZRT_TEST_EMULATOR;
   // Only programs for the machine the tests run on go through the emulator
   // (the emulator presents the test's own program as /proc/self/exe); the
   // host's tools (the shell, compilers, cmake) run as they are.
-  if (!argv.empty() && ElfMachine(ProgramFile(argv[0])) != ElfMachine("/proc/self/exe")) emulator = {};
-  while (!emulator.empty()) {
-    size_t end = emulator.find('|');
-    command.emplace_back(emulator.substr(0, end));
-    emulator = end == std::string_view::npos ? std::string_view{} : emulator.substr(end + 1);
-  }
+  if (argv.empty() || ElfMachine(ProgramFile(argv[0])) == ElfMachine("/proc/self/exe"))
+    command = SplitOn(KZRT_TEST_EMULATOR, '|');
   command.insert(command.end(), argv.begin(), argv.end());
   return command;
 }
