@@ -15,6 +15,8 @@
 namespace {
 
 constexpr uint32_t kPage = rt::kPageSize;
+// Committed as a guard page, readable and writable once touched.
+constexpr uint32_t kGuardPage = rt::PAG_COMMIT | rt::PAG_GUARD | rt::PAG_READ | rt::PAG_WRITE;
 
 TEST(Memory, ReserveCommitAndQuery) {
   void* base = nullptr;
@@ -71,7 +73,7 @@ TEST(Memory, GuardPageGrowsDownwards) {
   auto* p = static_cast<volatile char*>(base);
   ASSERT_EQ(rt::DosSetMem(base, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
   ASSERT_EQ(rt::DosSetMem(const_cast<char*>(p) + 3 * kPage, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
-  ASSERT_EQ(rt::DosSetMem(const_cast<char*>(p) + 2 * kPage, kPage, 0x1B), rt::NO_ERROR);
+  ASSERT_EQ(rt::DosSetMem(const_cast<char*>(p) + 2 * kPage, kPage, kGuardPage), rt::NO_ERROR);
   EXPECT_EQ(rt::QueryPage(const_cast<char*>(p) + 2 * kPage), rt::PageState::Guard);
   p[2 * kPage + 100] = 1;
   EXPECT_EQ(offered, 1u);
@@ -97,9 +99,7 @@ TEST(MemoryDeathTest, TouchingAReservedPageEndsTheProcessBySignal) {
       testing::KilledBySignal(SIGSEGV), "");
 }
 
-}  // namespace
 
-namespace {
 
 // The walk through a stack's guard pages: a region of 8 pages whose top page
 // is committed and the page below it a guard page, the rest reserved.
@@ -123,7 +123,7 @@ TEST_P(CommitThroughGuard, GrowsTheStackAsTouchingItWould) {
   if (walk.reservedGap) {
     ASSERT_EQ(rt::DosSetMem(p + 6 * kPage, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
   } else {
-    ASSERT_EQ(rt::DosSetMem(p + 6 * kPage, kPage, 0x1B), rt::NO_ERROR);
+    ASSERT_EQ(rt::DosSetMem(p + 6 * kPage, kPage, kGuardPage), rt::NO_ERROR);
   }
   EXPECT_EQ(rt::CommitThroughGuard(p + walk.lowPage * kPage, p + 8 * kPage, p + walk.linePage * kPage),
             walk.grows);
@@ -159,9 +159,7 @@ TEST(Memory, CommittedAtReservation) {
   EXPECT_EQ(rt::QueryPage(base), rt::PageState::Reserved);
 }
 
-}  // namespace
 
-namespace {
 
 // A service call commits the stack below the caller through its guard page
 // so that the system can use it; a page made a guard page again after an
@@ -175,7 +173,7 @@ TEST(ServiceMargin, APageMadeAGuardPageAgainIsCommittedBeforeTheNextCall) {
     ASSERT_EQ(rt::DosWrite(null, &here, 1, &written), rt::NO_ERROR);
     auto sp = reinterpret_cast<uintptr_t>(rt::CurrentStackPointer());
     char* page = reinterpret_cast<char*>((sp & ~uintptr_t{kPage - 1}) - 2 * kPage);
-    ASSERT_EQ(rt::DosSetMem(page, kPage, 0x1B), rt::NO_ERROR);
+    ASSERT_EQ(rt::DosSetMem(page, kPage, kGuardPage), rt::NO_ERROR);
     ASSERT_EQ(rt::QueryPage(page), rt::PageState::Guard);
     EXPECT_EQ(rt::DosWrite(null, page, 1, &written), rt::NO_ERROR);
     EXPECT_EQ(written, 1u);
