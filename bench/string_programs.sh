@@ -10,11 +10,12 @@
 # uniform, both signs) into a file that every program reads, so each converts
 # the same values without paying for their generation; the outputs (every
 # result, one per line) are compared byte for byte before anything is timed.
-# Times: hyperfine -N, ROUNDS rounds (default 10) of RUNS runs (default 10)
-# of every command, the rounds one after the other, so that the commands'
-# runs are interleaved round by round; each figure is the median over all
-# runs, with the lowest and highest round median as the spread.  "net" takes off the median of the same program reading only its
-# inputs (and starting and ending).
+# Times: ROUNDS rounds (default 10) of RUNS runs (default 10) of every command,
+# timed as bench/timing.sh says (the commands in turn, in an order that
+# rotates from round to round); each figure is the median over all runs, with
+# the lowest and highest round median as the spread.  "net" takes off the
+# median of the same program reading only its inputs (and starting and
+# ending).
 # Usage: bench/string_programs.sh [build-dir]   (default: build-bench)
 # The programs are built by `cmake --build <build-dir> --target bench`.
 set -euo pipefail
@@ -23,12 +24,9 @@ build=${1:-build-bench}
 bin=$build/bin
 rounds=${ROUNDS:-10}
 runs=${RUNS:-10}
-for tool in hyperfine jq; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "string_programs.sh: $tool is missing; install it (apt-get install $tool)" >&2
-    exit 2
-  fi
-done
+script=string_programs.sh
+source "$(dirname "$0")/timing.sh"
+require_tools
 for program in string_programs_rt string_programs_std; do
   if [[ ! -x $bin/$program ]]; then
     echo "string_programs.sh: $bin/$program is missing; build the target bench first" >&2
@@ -45,28 +43,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# time_commands NAME COMMAND...: medians in seconds into $work/NAME.k (k: the
-# command's index), round medians into $work/NAME.k.rounds.
-time_commands() {
-  local name=$1
-  shift
-  local k r
-  for ((r = 0; r < rounds; r++)); do
-    hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/$name.$r.json" "$@" >/dev/null 2>"$work/hyperfine.log" \
-      || { cat "$work/hyperfine.log" >&2; exit 1; }
-    for ((k = 0; k < $#; k++)); do
-      jq -r ".results[$k].times[]" "$work/$name.$r.json" >>"$work/$name.$k.all"
-      jq -r ".results[$k].times[]" "$work/$name.$r.json" | median >>"$work/$name.$k.rounds"
-    done
-  done
-  for ((k = 0; k < $#; k++)); do median <"$work/$name.$k.all" >"$work/$name.$k"; done
-}
-
-ms() { awk -v s="$(cat "$1")" 'BEGIN { printf "%.1f", s * 1000 }'; }
-spread() { sort -g "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo * 1000, hi * 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# wall NAME INDEX: the median wall time of a command, in seconds.
+wall() { summary "$1" "$2" | cut -d' ' -f1; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
 
 # report NAME LABEL...: one row per command, the runtime's first, commands
 # 0..n-1 the statements, n..2n-1 the same programs making their inputs only.
@@ -75,14 +54,14 @@ report() {
   shift
   local n=$# k
   local rt rtnet whole net
-  rt=$(cat "$work/$name.0")
-  rtnet=$(awk -v a="$rt" -v b="$(cat "$work/$name.$n")" 'BEGIN { print a - b }')
-  printf '%-28s %10s %14s %10s %12s %12s\n' program "whole ms" "round medians" "net ms" "rt / whole" "rt / net"
+  rt=$(wall "$name" 0)
+  rtnet=$(awk -v a="$rt" -v b="$(wall "$name" "$n")" 'BEGIN { print a - b }')
+  printf '%-28s %10s %16s %10s %12s %12s\n' program "whole ms" "round medians" "net ms" "rt / whole" "rt / net"
   for ((k = 0; k < n; k++)); do
-    whole=$(cat "$work/$name.$k")
-    net=$(awk -v a="$whole" -v b="$(cat "$work/$name.$((n + k))")" 'BEGIN { print a - b }')
-    printf '%-28s %10s %14s %10s %12s %12s\n' "$1" "$(ms "$work/$name.$k")" "$(spread "$work/$name.$k.rounds")" \
-      "$(awk -v s="$net" 'BEGIN { printf "%.1f", s * 1000 }')" "$(ratio "$rt" "$whole")" "$(ratio "$rtnet" "$net")"
+    whole=$(wall "$name" "$k")
+    net=$(awk -v a="$whole" -v b="$(wall "$name" "$((n + k))")" 'BEGIN { print a - b }')
+    printf '%-28s %10s %16s %10s %12s %12s\n' "$1" "$(ms "$whole")" "$(spread "$name" "$k")" \
+      "$(ms "$net")" "$(ratio "$rt" "$whole")" "$(ratio "$rtnet" "$net")"
     shift
   done
 }
@@ -113,7 +92,7 @@ measure() {
     commands+=("$bin/$command")
     inputs+=("$bin/$command inputs")
   done
-  time_commands "$name" "${commands[@]}" "${inputs[@]}"
+  rounds "$name" "$rounds" "$runs" null 1 "${commands[@]}" "${inputs[@]}"
   report "$name" "${labels[@]}"
 }
 

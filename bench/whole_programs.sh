@@ -23,12 +23,9 @@ set -euo pipefail
 build=${1:-build}
 only=${2:-}
 bin=$build/bin
-for tool in hyperfine jq; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "whole_programs.sh: $tool is missing; install it (apt-get install $tool)" >&2
-    exit 2
-  fi
-done
+script=whole_programs.sh
+source "$(dirname "$0")/timing.sh"
+require_tools
 for program in bench_lines_rt bench_lines_printf bench_lines_printf128 bench_one_line; do
   if [[ ! -x $bin/$program ]]; then
     echo "whole_programs.sh: $bin/$program is missing; build the target bench first" >&2
@@ -45,44 +42,6 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# rounds NAME ROUNDS RUNS OUTPUT WARMUP COMMAND...: times the commands in
-# ROUNDS rounds of RUNS runs each, standard output to OUTPUT (null or a file),
-# into $work/NAME.K.json for round K and command index I (NAME.K.I.json).
-rounds() {
-  local name=$1 count=$2 runs=$3 output=$4 warmup=$5
-  shift 5
-  local commands=("$@") n=$#
-  for ((k = 0; k < count; k++)); do
-    for ((j = 0; j < n; j++)); do
-      local i=$(((j + k) % n))
-      hyperfine -N -i --style none --warmup "$warmup" --runs "$runs" --output="$output" \
-        --export-json "$work/$name.$k.$i.json" "${commands[$i]}" >/dev/null 2>"$work/hyperfine.log" \
-        || { cat "$work/hyperfine.log" >&2; exit 1; }
-    done
-  done
-}
-
-# summary NAME INDEX: "wall user system" in seconds, medians as above.
-summary() {
-  jq -s -r '
-    def median: sort | if length % 2 == 1 then .[length / 2 | floor]
-                       else (.[length / 2 - 1] + .[length / 2]) / 2 end;
-    [.[].results[0]] as $r
-    | "\([$r[].times[]] | median) \([$r[].user] | median) \([$r[].system] | median)"' \
-    "$work/$1".*."$2".json
-}
-
-# spread NAME INDEX: the smallest and largest round median of wall time, in ms.
-spread() {
-  jq -s -r '[.[].results[0].median * 1000] | "\(min * 100 | round / 100)..\(max * 100 | round / 100)"' \
-    "$work/$1".*."$2".json
-}
-
-# tenth NAME INDEX: the 10th percentile of every run's wall time, in seconds:
-# the runs the machine's load disturbed least.
-tenth() { jq -s -r '[.[].results[0].times[]] | sort | .[length / 10 | floor]' "$work/$1".*."$2".json; }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 ms() { awk -v t="$1" 'BEGIN { printf "%.3f", t * 1000 }'; }
 
 same_output() {
