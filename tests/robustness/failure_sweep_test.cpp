@@ -274,4 +274,59 @@ INSTANTIATE_TEST_SUITE_P(Programs, FailureSweep,
                                   SettingName(std::get<1>(info.param));
                          });
 
+// A failed write to a character device is ignored, as a console's would be;
+// the null device is flushed as a file is, and a failed write to it is
+// reported as one to a file.  The probe's first write to standard output
+// fails; standard error is a pipe.
+struct FailedWritePlace {
+  const char* name;
+  test::Output output;
+  bool reported;
+};
+
+class FailedFirstWrite : public testing::TestWithParam<FailedWritePlace> {};
+
+TEST_P(FailedFirstWrite, IsReportedOrIgnoredAsTheDeviceWants) {
+  Scratch scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::string record = scratch.File("record");
+  std::vector<std::string> argv = IntegerProbe().argv;
+  argv[0] = test::BinPath(argv[0]);
+  test::ProcessOptions options;
+  options.standardOutput = GetParam().output;
+  options.timeoutSeconds = kRunTimeoutSeconds;
+  options.environment = {"KZRT_TEST_RECORD=" + record};
+
+  test::ProcessResult clean = test::RunProcess(argv, options);
+  ASSERT_EQ(clean.exitCode, 0) << clean.error;
+  sweep::Record calls = sweep::ReadRecord(record);
+  size_t first = 0;
+  while (first < calls.trace.size() && !(calls.trace[first].service == "Write" && calls.trace[first].handle == 1))
+    ++first;
+  ASSERT_LT(first, calls.trace.size()) << "the probe wrote nothing to standard output";
+
+  unlink(record.c_str());
+  options.environment.push_back("KZRT_TEST_FAIL_CALL=" + std::to_string(first));
+  test::ProcessResult failed = test::RunProcess(argv, options);
+  sweep::Record failedCalls = sweep::ReadRecord(record);
+  ASSERT_LT(first, failedCalls.trace.size());
+  EXPECT_TRUE(failedCalls.trace[first].injected && failedCalls.trace[first].service == "Write");
+  EXPECT_EQ(failed.signal, 0);
+  if (GetParam().reported) {
+    EXPECT_NE(failed.exitCode, 0);
+    EXPECT_NE(failed.error.find("Exception"), std::string::npos) << failed.error;
+  } else {
+    EXPECT_EQ(failed.exitCode, 0) << failed.error;
+    EXPECT_EQ(failed.error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FailedFirstWrite,
+                         testing::Values(FailedWritePlace{"NullDevice", test::Output::Null, true},
+                                         FailedWritePlace{"CharacterDevice", test::Output::CharDevice, false},
+                                         FailedWritePlace{"File", test::Output::File, true}),
+                         [](const testing::TestParamInfo<FailedWritePlace>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
