@@ -78,10 +78,10 @@ const LoadedAllocator* Load(const char* path, const char* allocate, const char* 
   if (path == nullptr) return nullptr;
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
-  auto* loaded = new LoadedAllocator{reinterpret_cast<void* (*)(size_t)>(dlsym(library, allocate)),
-                                     reinterpret_cast<void (*)(void*)>(dlsym(library, release))};
-  if (loaded->allocate == nullptr || loaded->release == nullptr) return nullptr;
-  return loaded;
+  LoadedAllocator loaded{reinterpret_cast<void* (*)(size_t)>(dlsym(library, allocate)),
+                         reinterpret_cast<void (*)(void*)>(dlsym(library, release))};
+  if (loaded.allocate == nullptr || loaded.release == nullptr) return nullptr;
+  return new LoadedAllocator(loaded);
 }
 
 #ifdef KZRT_JEMALLOC_PATH

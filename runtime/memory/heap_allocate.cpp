@@ -32,9 +32,8 @@ bool TakeFromFreeList(HeapArena* arena, ArenaIndex* index, uint32_t size, uint32
   uint32_t nodeSize = FreeBlockSize(index, arena, node);
   arena->freeBytes -= size;
   if (nodeSize == size) {
-    uint32_t previous, following;
-    FreeBlocksAround(index, node + 4, &previous, &following);
-    SetNodeNext(arena, previous == node ? FreeBlockBelow(index, node) : previous, following);
+    uint32_t following = FreeBlockFrom(index, node + 4);
+    SetNodeNext(arena, FreeBlockBelow(index, node), following);
     arena->rover = following;
     UnindexFreeBlock(index, arena, node, size);
     *block = node;

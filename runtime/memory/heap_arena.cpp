@@ -45,6 +45,13 @@ uint32_t ArenaStartingIn(uintptr_t unit) {
   }
 }
 
+// True when `at` lies in the used part of `arena`: from its first block up
+// to `top`.
+bool UsedPartHolds(const HeapArena* arena, uintptr_t at) {
+  auto start = reinterpret_cast<uintptr_t>(arena);
+  return at >= start + kArenaHeaderSize && at < start + arena->top;
+}
+
 void EnterArena(uint32_t number) {
   uint32_t slot = FirstSlot(UnitOf(arenaTable[number]));
   while (arenaLookup[slot] != 0) slot = (slot + 1) % kLookupSlots;
@@ -73,8 +80,7 @@ HeapArena* ArenaHolding(const void* address, uint32_t* number) {
   static uint32_t last;
   if (last >= firstNumber && last < arenaCount) {
     HeapArena* arena = arenaTable[last];
-    auto start = reinterpret_cast<uintptr_t>(arena);
-    if (at >= start + kArenaHeaderSize && at < start + arena->top) {
+    if (UsedPartHolds(arena, at)) {
       if (number != nullptr) *number = last;
       return arena;
     }
@@ -84,8 +90,7 @@ HeapArena* ArenaHolding(const void* address, uint32_t* number) {
     uint32_t found = ArenaStartingIn(unit);
     if (found == kMaxArenas || found < firstNumber) continue;
     HeapArena* arena = arenaTable[found];
-    auto start = reinterpret_cast<uintptr_t>(arena);
-    if (at < start + kArenaHeaderSize || at >= start + arena->top) continue;
+    if (!UsedPartHolds(arena, at)) continue;
     if (number != nullptr) *number = found;
     last = found;
     return arena;

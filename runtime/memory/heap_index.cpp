@@ -135,6 +135,12 @@ uint32_t SegmentBits(const ArenaIndex* index, uint32_t segment) {
   return static_cast<uint32_t>(index->words[segment / 4] >> (segment % 4 * 16)) & 0xFFFF;
 }
 
+// The offset of the lowest block start in `bits`, a segment's position
+// bits (not zero).
+uint32_t FirstStartIn(uint32_t segment, uint32_t bits) {
+  return segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4;
+}
+
 // ---- Sizes ----
 
 // A size in the units of the size levels.
@@ -253,11 +259,16 @@ void SetSegment(ArenaIndex* index, uint32_t segment, uint16_t units) {
   *child = units;
 }
 
+// A block of the segment now has `units`: the segment's largest grows to it.
+void GrowSegment(ArenaIndex* index, uint32_t segment, uint16_t units) {
+  if (units > index->segmentLargest[segment]) SetSegment(index, segment, units);
+}
+
 // The largest block of a segment from the nodes of its blocks.
 uint16_t LargestInSegment(const ArenaIndex* index, const HeapArena* arena, uint32_t segment) {
   uint32_t largest = 0;
   for (uint32_t bits = SegmentBits(index, segment); bits != 0; bits &= bits - 1) {
-    uint32_t size = NodeSize(arena, segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4);
+    uint32_t size = NodeSize(arena, FirstStartIn(segment, bits));
     if (size > largest) largest = size;
   }
   return Units(largest);
@@ -283,11 +294,9 @@ uint32_t FittingInSegment(const ArenaIndex* index, const HeapArena* arena, uint3
   uint32_t bits = all & (~0u << from);
   uint16_t largest = index->segmentLargest[segment];
   if ((all & (all - 1)) == 0 && largest != kSegmentSaturated)
-    return bits != 0 && Fits(uint32_t{largest} * 4, size)
-               ? segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4
-               : kNoPosition;
+    return bits != 0 && Fits(uint32_t{largest} * 4, size) ? FirstStartIn(segment, bits) : kNoPosition;
   for (; bits != 0; bits &= bits - 1) {
-    uint32_t start = segment * kSegmentBytes + static_cast<uint32_t>(__builtin_ctz(bits)) * 4;
+    uint32_t start = FirstStartIn(segment, bits);
     if (Fits(NodeSize(arena, start), size)) return start;
   }
   return kNoPosition;
@@ -330,9 +339,7 @@ bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {
 void IndexFreeBlock(ArenaIndex* index, uint32_t offset, uint32_t size) {
   SetPosition(index, offset / 4);
   if (offset / 4 >= index->beyond) index->beyond = offset / 4 + 1;
-  uint32_t segment = offset / kSegmentBytes;
-  uint16_t units = Units(size);
-  if (units > index->segmentLargest[segment]) SetSegment(index, segment, units);
+  GrowSegment(index, offset / kSegmentBytes, Units(size));
 }
 
 void UnindexFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
@@ -348,7 +355,7 @@ void ResizeFreeBlock(ArenaIndex* index, const HeapArena* arena, uint32_t offset,
   uint32_t segment = offset / kSegmentBytes;
   uint16_t units = Units(size);
   if (size > before) {
-    if (units > index->segmentLargest[segment]) SetSegment(index, segment, units);
+    GrowSegment(index, segment, units);
   } else if (size < before) {
     ShrinkSegment(index, arena, segment, Units(before), units);
   }
