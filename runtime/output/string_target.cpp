@@ -1,7 +1,5 @@
 #include "output/string_target.h"
 
-#include <cstring>
-
 #include "exceptions/exception_codes.h"
 #include "output/file_error.h"
 #include "output/write_path.h"
@@ -11,31 +9,26 @@ namespace rt {
 
 namespace {
 
-// The state that InitFileRecord followed by UnlistFile leaves, without their
-// round trip through the heap, open for writing: a target owns nothing and
-// is not listed, and the exception report builds its lines in one.
-void BeginUnlistedTarget(FileRecord* file, uint16_t flags) {
-  EndStatementDiversion(file);
-  std::memset(file, 0, sizeof *file);
-  file->elementSize = 1;
-  file->current = ' ';
-  file->handle = -1;
-  file->mode = kModeWrite;
-  file->flags = flags;
-}
-
-}  // namespace
-
-void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
-  // The whole record in a few wide stores, with no call: a string target is
-  // set up at every write-to-string statement.
-  ForgetStatementDiversion(file);
+// The record that InitFileRecord followed by UnlistFile leaves, without
+// their round trip through the heap, open for writing: a target owns nothing
+// and is not listed, and the exception report builds its lines in one.  Built
+// whole, so that it is stored in a few wide stores with no call.
+[[gnu::always_inline]] inline FileRecord UnlistedTarget(uint16_t flags) {
   FileRecord target{};
   target.elementSize = 1;
   target.current = ' ';
   target.handle = -1;
   target.mode = kModeWrite;
-  target.flags = kFlagStringTarget;
+  target.flags = flags;
+  return target;
+}
+
+}  // namespace
+
+void BeginWriteStr(FileRecord* file, uint32_t capacity, uint8_t* area) {
+  // A string target is set up at every write-to-string statement.
+  ForgetStatementDiversion(file);
+  FileRecord target = UnlistedTarget(kFlagStringTarget);
   target.cursor = area;
   target.remaining = static_cast<int32_t>(capacity);
   target.bufferSize = capacity;
@@ -63,7 +56,8 @@ int16_t EndWriteStr(bool pad, FileRecord* file) {
 }
 
 void SetOutputProcedure(FileRecord* file, OutputProcedure procedure) {
-  BeginUnlistedTarget(file, kFlagProcedureTarget);
+  ForgetStatementDiversion(file);
+  *file = UnlistedTarget(kFlagProcedureTarget);
   file->kind = kFileText;
   file->bufferSize = kTextBufferSize;
   outputProcedure = procedure;

@@ -10,11 +10,6 @@ namespace rt {
 
 namespace {
 
-// Completes the temporary whose descriptor place is `at` and whose `length`
-// characters lie at the start of its area: zero bytes after them to the end
-// of the new area, the descriptor, and a move up so that it ends at `end`.
-// Everything below it is released.  The new temporary never ends beyond
-// `end`.
 // The 2 to 5 zero bytes after `length` characters to the end of their area,
 // in three stores inside it: two at the characters' end, two at the area's
 // end, one between.
@@ -24,6 +19,11 @@ namespace {
   characters[length + 2 < area ? length + 2 : area - 1] = 0;
 }
 
+// Completes the temporary whose descriptor place is `at` and whose `length`
+// characters lie at the start of its area: zero bytes after them to the end
+// of the new area, the descriptor, and a move up so that it ends at `end`.
+// Everything below it is released.  The new temporary never ends beyond
+// `end`.
 void SettleTemp(uint8_t* at, uint32_t length, uint8_t* end) {
   uint32_t area = StringAreaSize(length);
   ZeroAreaEnd(at + 4, length, area);
