@@ -1,6 +1,6 @@
-// The records whose layout compiled code and the original's tools rely on.
-// Where pointers are 32-bit (i386) every figure is the original's to the
-// byte; with 64-bit pointers the same fields at native sizes.  The figures
+// The records whose layout compiled code and the debugging tools rely on.
+// Where pointers are 32-bit (i386) the figures hold to the byte; with 64-bit
+// pointers they are the same fields at native sizes.  The figures
 // are static_asserts, so a build for either width fails on a changed layout;
 // the test case checks that the runtime puts the block and its fields where
 // the figures say.
@@ -26,9 +26,9 @@ struct Layout {
   size_t exceptionRecord, fileRecord, node, argumentTable;
 };
 
-constexpr Layout kOriginal{596, 20, 292, 576, 272, 48, 8, 136};
+constexpr Layout kNative32{596, 20, 292, 576, 272, 48, 8, 136};
 constexpr Layout kNative64{640, 32, 320, 620, 288, 64, 16, 272};
-constexpr Layout kExpected = sizeof(void*) == 4 ? kOriginal : kNative64;
+constexpr Layout kExpected = sizeof(void*) == 4 ? kNative32 : kNative64;
 
 static_assert(sizeof(void*) == 4 || sizeof(void*) == 8);
 static_assert(sizeof(rt::ThreadBlock) == kExpected.threadBlock);

@@ -24,7 +24,7 @@ struct ExitNode {
   void* next;
   ExitProcedure procedure;
 };
-static_assert(sizeof(void*) != 4 || sizeof(ExitNode) == 8, "the original's 8-byte node");
+static_assert(sizeof(void*) != 4 || sizeof(ExitNode) == 8, "compiled code's 8-byte node");
 void* exitChain;
 
 }  // namespace

@@ -34,8 +34,8 @@ namespace {
 constexpr int32_t kMaxNameSearch = 256;
 constexpr int32_t kMaxNameLength = 255;
 constexpr uint32_t kStackGap = 8;  // between the stack and the ThreadBlock
-// Where pointers are 32-bit, the stack starts 0x25C below its end, as the
-// original's did.
+// Where pointers are 32-bit, the stack starts 0x25C below its end, where
+// compiled code expects it.
 static_assert(sizeof(void*) != 4 || sizeof(ThreadBlock) + kStackGap == 0x25C);
 
 struct Program {

@@ -11,12 +11,6 @@
 
 namespace rt {
 
-namespace {
-
-constexpr uint32_t kPageFaultWrite = 0x2;  // bit 1 of the page-fault error code
-
-}  // namespace
-
 void ContextFromSignal(const ucontext_t& uc, ContextRecord* context) {
   const greg_t* g = uc.uc_mcontext.gregs;
   context->flags = CONTEXT_CONTROL | CONTEXT_INTEGER;
@@ -53,11 +47,8 @@ void ContextToSignal(const ContextRecord& context, ucontext_t* uc) {
 }
 
 MachineFault ReadMachineFault(int, const siginfo_t&, const ucontext_t& uc, ContextRecord* context) {
-  MachineFault fault;
-  fault.trap = X86Trap(static_cast<uint32_t>(uc.uc_mcontext.gregs[REG_TRAPNO]));
-  if (fault.trap == MachineTrap::PageFault)
-    fault.accessKind =
-        (uc.uc_mcontext.gregs[REG_ERR] & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
+  MachineFault fault = X86Fault(static_cast<uint32_t>(uc.uc_mcontext.gregs[REG_TRAPNO]),
+                                 static_cast<uintptr_t>(uc.uc_mcontext.gregs[REG_ERR]));
   // The overflow trap reports the address after the instruction; the
   // exception names the instruction, as the bound trap does.
   if (fault.trap == MachineTrap::Overflow) context->eip -= kOverflowTrapLength;

@@ -1,5 +1,5 @@
 // What x86-64 and i386 share in reading a fault: the processor's trap
-// numbers and the x87 status word.
+// numbers, the page-fault error code and the x87 status word.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,17 @@ inline MachineTrap X86Trap(uint32_t trapNumber) {
     default:
       return MachineTrap::Other;
   }
+}
+
+// The fault of a trap number and, for a page fault, the error code's access
+// kind (bit 1: a write).
+inline MachineFault X86Fault(uint32_t trapNumber, uintptr_t errorCode) {
+  constexpr uintptr_t kPageFaultWrite = 0x2;
+  MachineFault fault;
+  fault.trap = X86Trap(trapNumber);
+  if (fault.trap == MachineTrap::PageFault)
+    fault.accessKind = (errorCode & kPageFaultWrite) ? XCPT_WRITE_ACCESS : XCPT_READ_ACCESS;
+  return fault;
 }
 
 // The exception number of an x87 fault, from the exceptions that the status
