@@ -470,6 +470,12 @@ ApiRet ReadKeyRaw(KeyInfo* key, bool wait, bool keep) {
 
 }  // namespace
 
+void RestoreKeyboardTerminalBeforeEnding() {
+  int savedErrno = errno;
+  RestoreInHandler();
+  errno = savedErrno;
+}
+
 ApiRet KbdCharIn(KeyInfo* key, uint16_t wait, uint16_t handle) {
   PrepareStackForSystemCall();
   if (handle != 0) return ERROR_KBD_INVALID_HANDLE;

@@ -105,11 +105,13 @@ TEST(Ask, NoKeyboardAnswersNoInsteadOfAskingForever) {
 }
 
 // Every signal whose default action ends the process ends it as it would
-// have, with the terminal restored first.
+// have, with the terminal restored first; the fault signals too, which the
+// fault handler takes when another process sends them.
 TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
-                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+                              SIGPWR,  SIGSYS,    SIGSEGV, SIGBUS,  SIGFPE,  SIGTRAP,
+                              SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   // The emulator of a cross build keeps the last real-time signal for itself,
   // and a SIGILL sent to its program ends it at times (about 1 run in 10 here)
   // with SIGSEGV before the program's handler runs; the native targets
