@@ -208,6 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         // it back to line mode, and on continuing the reader takes it again.
         JobCase{"StoppedUnconditionally", false,
                 {AwaitRawMode(), SendSignal(SIGSTOP), AwaitStop(), LineMode(), Foreground()}, 1, false},
+        // Continued with the raw settings as the reader left them: they are
+        // still the ones it restores from at the end.
+        JobCase{"StoppedUnconditionallyAndContinuedAsItWas", false,
+                {AwaitRawMode(), SendSignal(SIGSTOP), AwaitStop(), Foreground()}, 1, false},
         JobCase{"SuspendedWhileTheShellEditsLines", false,
                 {AwaitRawMode(), SendSignal(SIGTSTP), AwaitStop(), LineMode(), Foreground()}, 1, true}),
     [](const testing::TestParamInfo<JobCase>& info) { return info.param.name; });
@@ -240,6 +244,61 @@ TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
       EXPECT_LT(failures, 8) << service;
     }
   }
+}
+
+// The terminal gives no more keys while one is awaited: the answer is no,
+// at once.  A terminal whose master is closed (its window closed, under
+// nohup) reads the end of its data; a job in the background that ignores
+// SIGTTIN is refused its reads (EIO) for as long as it stays there.
+struct NoMoreKeysCase {
+  const char* name;
+  bool inBackground;
+  std::vector<int> ignoredSignals;
+  std::vector<test::TerminalStep> steps;
+};
+
+void PrintTo(const NoMoreKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class AskNoMoreKeysTest : public testing::TestWithParam<NoMoreKeysCase> {};
+
+TEST_P(AskNoMoreKeysTest, AnswersNo) {
+  const NoMoreKeysCase& c = GetParam();
+  test::TerminalOptions options;
+  options.asJob = c.inBackground;
+  options.startInBackground = c.inBackground;
+  options.ignoredSignals = c.ignoredSignals;
+  options.standardOutput = test::Output::File;
+  options.waitFor = kPrompt;
+  options.steps = c.steps;
+  options.timeoutSeconds = 10;
+  test::TerminalResult r = test::RunInTerminal(Ask(), options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "no\r\n");
+  EXPECT_TRUE(r.rawWhenAwaited);
+  if (c.inBackground) {
+    EXPECT_EQ(r.screen, kPrompt + "\r\n");
+    EXPECT_TRUE(r.settingsRestored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, AskNoMoreKeysTest,
+    testing::Values(
+        NoMoreKeysCase{"HungUp", false, {SIGHUP}, {AwaitRawMode(), test::HangUp()}},
+        NoMoreKeysCase{"ReadRefusedInTheBackground", true, {SIGTTIN, SIGTTOU},
+                       {AwaitRawMode(), test::Type("y")}}),
+    [](const testing::TestParamInfo<NoMoreKeysCase>& info) { return info.param.name; });
+
+// The reader catches signals only while a key is read: afterwards every
+// signal has its disposition back.
+TEST(Ask, SignalDispositionsAreAsBeforeOnceTheAnswerIsRead) {
+  test::TerminalOptions options;
+  options.waitFor = kPrompt;
+  options.steps = test::PressKeys({"y"});
+  options.timeoutSeconds = 10;
+  test::TerminalResult r = test::RunInTerminal(Ask({"dispositions"}), options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.screen, kPrompt + "y\r\nyes\r\ndispositions as before\r\n");
 }
 
 }  // namespace
