@@ -466,10 +466,10 @@ bool ReadPendingKey(bool wait, ApiRet* rc) {
 }
 
 // The next key, taken or (`take` false) left for the next call.  An extended
-// key is taken in two reads, as the keyboard's own services give it: the
-// character 0 with its scan code, then the scan code as the character of the
-// next key (its scan field holds it too), so that a reader of characters that
-// takes one more key after a 0 takes the scan code, not the key typed next.
+// key is taken in two reads: the character 0 with its scan code, then the
+// scan code as the character of the next key (its scan field holds it too),
+// so that a reader of characters, which takes one more key after a 0, takes
+// the scan code and not the key typed next.
 ApiRet ReadKeyRaw(KeyInfo* key, bool wait, bool take) {
   if (!pendingKey) {
     ApiRet rc = NO_ERROR;
@@ -481,7 +481,7 @@ ApiRet ReadKeyRaw(KeyInfo* key, bool wait, bool take) {
   *key = pending;
   if (!take) return NO_ERROR;
   pendingKey = key->character == 0;
-  pending.character = pending.scan;
+  if (pendingKey) pending.character = pending.scan;  // the second read
   return NO_ERROR;
 }
 
