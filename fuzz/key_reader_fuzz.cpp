@@ -4,7 +4,9 @@
 // be those of a model of the key rules: a byte is a key; ESC and '[' or 'O'
 // begin a sequence of parameter bytes and a final byte that is one extended
 // key; a pause or a byte that cannot be part of a sequence cuts it short; a
-// lone ESC is a key and what followed it is the next key.
+// lone ESC is a key and what followed it is the next key; the byte 0 is an
+// extended key too.  An extended key comes as two keys: the character 0 with
+// its scan code, then the scan code as the character.
 //
 // Input: the stream; the byte 0xFE is a pause, 0xFF takes the next byte
 // literally.
@@ -90,9 +92,17 @@ std::vector<Key> Model(const std::vector<int>& items) {
     return Deliver(&s, timeoutMs);
   };
   std::vector<Key> keys;
+  auto extended = [&keys](uint8_t scan) {
+    keys.push_back({0, scan});
+    keys.push_back({scan, scan});
+  };
   for (;;) {
     int byte = next(-1);
     if (byte == rt::kScriptedEnd) return keys;
+    if (byte == 0) {
+      extended(0x03);
+      continue;
+    }
     if (byte != kEscape) {
       keys.push_back({static_cast<uint8_t>(byte), 0});
       continue;
@@ -118,7 +128,7 @@ std::vector<Key> Model(const std::vector<int>& items) {
         tooLong = true;
       if (c >= 0x40) break;
     }
-    keys.push_back({0, ModelScan(sequence, tooLong)});
+    extended(ModelScan(sequence, tooLong));
   }
 }
 
@@ -151,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rc != rt::NO_ERROR) break;
     if (key.status != rt::kKeyFinal) fuzz::Fail("a key with status %u", key.status);
     keys.push_back({key.character, key.scan});
-    if (keys.size() > items.size()) fuzz::Fail("more keys than bytes");
+    if (keys.size() > 2 * items.size()) fuzz::Fail("more than two keys a byte");
   }
   rt::ScriptTerminal(nullptr, nullptr);
   if (stream.at != items.size()) fuzz::Fail("the reader stopped at %zu of %zu", stream.at, items.size());

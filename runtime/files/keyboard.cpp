@@ -35,7 +35,7 @@ bool ReadDecidingKey(uint8_t* key, CaseTarget* choice) {
     if (GetLastOSResult() != 0) return false;
     *choice = CaseRanges(*key, kAnswers, sizeof kAnswers / sizeof kAnswers[0], kOtherKey);
     if (*choice == kExtendedKey) {
-      ReadKey();  // the key after an extended key is discarded
+      ReadKey();  // an extended key's scan code, which comes as the next key, is dropped
       if (GetLastOSResult() != 0) return false;
       continue;
     }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "platform/keyboard_services.h"
 #include "platform/memory_map.h"
 #include "platform/os_exceptions.h"
 #include "platform/resume_stack.h"
@@ -64,8 +65,13 @@ uint32_t FloatingPointNumber(const ContextRecord& context, int code) {
 // registered handlers are offered (it takes its default action).
 bool DescribeFault(int signal, const siginfo_t& info, const ucontext_t& uc, ContextRecord* context,
                    ExceptionReportRecord* report) {
-  // A signal that another process or the program itself sent is no fault.
-  if (info.si_code <= 0) return false;
+  // A signal that another process or the program itself sent is no fault:
+  // it ends the process, and a key read's raw terminal is put back first, as
+  // the key reader does for the signals it catches.
+  if (info.si_code <= 0) {
+    RestoreKeyboardTerminalBeforeEnding();
+    return false;
+  }
   MachineFault fault = ReadMachineFault(signal, info, uc, context);
   report->address = reinterpret_cast<void*>(ContextInstruction(*context));
   switch (signal) {

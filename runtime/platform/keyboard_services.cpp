@@ -61,7 +61,7 @@ struct sigaction endingAction, stopAction, continueAction;
 
 int rawHolds;            // KbdHoldRawMode calls not yet released
 int pendingByte = -1;    // a byte read past the end of an escape sequence
-bool pendingKey;         // KbdPeek's key, still to be taken
+bool pendingKey;         // the next key, already read: KbdPeek's, or an extended key's scan code
 KeyInfo pending;
 
 // Where a call of the terminal's services went.
@@ -355,8 +355,12 @@ int ReadByte(int timeoutMs, ApiRet* rc) {
 
 // Scan codes of the extended keys, by the final byte of their sequence (the
 // introducer '[' or 'O' first).  A sequence that is cut short, too long for
-// the buffer or numbered beyond every key is an unknown key.
+// the buffer or numbered beyond every key is an unknown key.  None is 0, so
+// that the scan code read after an extended key is never taken for another.
 constexpr uint8_t kUnknownKeyScan = 0x01;
+// The byte 0 (Ctrl-Space, Ctrl-@) has no character: an extended key with the
+// scan code of the key that carries '@'.
+constexpr uint8_t kCtrlAtScan = 0x03;
 constexpr int kLargestKeyNumber = 999;
 
 uint8_t ScanOfSequence(const unsigned char* sequence, int length) {
@@ -404,6 +408,10 @@ bool ReadKeyFromTerminal(KeyInfo* key, bool wait, ApiRet* rc) {
   std::memset(key, 0, sizeof *key);
   key->status = kKeyFinal;
   key->time = NowMs();
+  if (byte == 0) {
+    key->scan = kCtrlAtScan;
+    return true;
+  }
   if (byte != kEscape) {
     key->character = static_cast<uint8_t>(byte);
     return true;
@@ -440,46 +448,61 @@ bool ReadKeyFromTerminal(KeyInfo* key, bool wait, ApiRet* rc) {
   return true;
 }
 
-ApiRet ReadKeyRaw(KeyInfo* key, bool wait, bool keep) {
-  if (pendingKey) {
-    *key = pending;
-    pendingKey = keep;
-    return NO_ERROR;
-  }
+// Reads the next key from the terminal into `pending`; false when none came
+// (no wait, rc NO_ERROR) or none can come (rc the error).
+bool ReadPendingKey(bool wait, ApiRet* rc) {
   bool held = rawHolds > 0;
-  ApiRet rc = held ? NO_ERROR : BeginRawMode();
-  if (rc != NO_ERROR) return rc;
-  bool got = ReadKeyFromTerminal(key, wait, &rc);
+  *rc = held ? NO_ERROR : BeginRawMode();
+  if (*rc != NO_ERROR) return false;
+  bool got = ReadKeyFromTerminal(&pending, wait, rc);
   if (!held) {
     ApiRet restored = EndRawMode();
-    if (rc == NO_ERROR) rc = restored;
-  } else if (rc != NO_ERROR) {
+    if (*rc == NO_ERROR) *rc = restored;
+  } else if (*rc != NO_ERROR) {
     RestoreTerminal();  // a failed read leaves the terminal as found; the next read takes it again
   }
-  if (rc != NO_ERROR) return rc;
-  if (!got) {
-    std::memset(key, 0, sizeof *key);
-    return NO_ERROR;
+  pendingKey = got && *rc == NO_ERROR;
+  return pendingKey;
+}
+
+// The next key, taken or (`take` false) left for the next call.  An extended
+// key is taken in two reads: the character 0 with its scan code, then the
+// scan code as the character of the next key (its scan field holds it too),
+// so that a reader of characters, which takes one more key after a 0, takes
+// the scan code and not the key typed next.
+ApiRet ReadKeyRaw(KeyInfo* key, bool wait, bool take) {
+  if (!pendingKey) {
+    ApiRet rc = NO_ERROR;
+    if (!ReadPendingKey(wait, &rc)) {
+      std::memset(key, 0, sizeof *key);
+      return rc;
+    }
   }
-  if (keep) {
-    pending = *key;
-    pendingKey = true;
-  }
+  *key = pending;
+  if (!take) return NO_ERROR;
+  pendingKey = key->character == 0;
+  if (pendingKey) pending.character = pending.scan;  // the second read
   return NO_ERROR;
 }
 
 }  // namespace
 
+void RestoreKeyboardTerminalBeforeEnding() {
+  int savedErrno = errno;
+  RestoreInHandler();
+  errno = savedErrno;
+}
+
 ApiRet KbdCharIn(KeyInfo* key, uint16_t wait, uint16_t handle) {
   PrepareStackForSystemCall();
   if (handle != 0) return ERROR_KBD_INVALID_HANDLE;
-  return ReadKeyRaw(key, wait == IO_WAIT, false);
+  return ReadKeyRaw(key, wait == IO_WAIT, true);
 }
 
 ApiRet KbdPeek(KeyInfo* key, uint16_t handle) {
   PrepareStackForSystemCall();
   if (handle != 0) return ERROR_KBD_INVALID_HANDLE;
-  return ReadKeyRaw(key, false, true);
+  return ReadKeyRaw(key, false, false);
 }
 
 ApiRet KbdGetStatus(KeyboardStatus* status, uint16_t handle) {

@@ -36,11 +36,15 @@ inline constexpr uint16_t IO_WAIT = 0;
 inline constexpr uint16_t IO_NOWAIT = 1;
 inline constexpr ApiRet ERROR_KBD_INVALID_HANDLE = 439;
 
-// Waits for a key (IO_WAIT) or takes one only when typed (IO_NOWAIT).  A
-// terminal escape sequence of a function or cursor key is one extended key.
-// Without a terminal the call fails.
+// Waits for a key (IO_WAIT) or takes one only when typed (IO_NOWAIT; status
+// 0 when none is waiting).  A terminal escape sequence of a function or
+// cursor key, and the byte 0, is one extended key, taken in two calls: the
+// first gives the character 0 and the key's scan code (never 0), the next
+// gives that scan code as its character and its scan code.  Without a
+// terminal the call fails.
 ApiRet KbdCharIn(KeyInfo* key, uint16_t wait, uint16_t handle);
-// The next key without taking it; status 0 when none is waiting.
+// The next key without taking it, without waiting; status 0 when none is
+// waiting.
 ApiRet KbdPeek(KeyInfo* key, uint16_t handle);
 ApiRet KbdGetStatus(KeyboardStatus* status, uint16_t handle);
 
@@ -51,5 +55,11 @@ ApiRet KbdGetStatus(KeyboardStatus* status, uint16_t handle);
 // hold restores the terminal too.
 ApiRet KbdHoldRawMode(uint16_t handle);
 ApiRet KbdReleaseRawMode(uint16_t handle);
+
+// For a signal handler of the layer about to end the process with a signal
+// that the key reader does not catch itself (the fault signals, which the
+// fault handler owns): puts the terminal's settings back when a key read has
+// them changed.  Async-signal-safe.
+void RestoreKeyboardTerminalBeforeEnding();
 
 }  // namespace rt

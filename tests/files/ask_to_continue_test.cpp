@@ -50,18 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"Yes", {}, {"y"}, "y\r\n", "yes\r\n"}, KeysCase{"UpperYes", {}, {"Y"}, "Y\r\n", "yes\r\n"},
         KeysCase{"No", {}, {"n"}, "n\r\n", "no\r\n"}, KeysCase{"UpperNo", {}, {"N"}, "N\r\n", "no\r\n"},
         KeysCase{"OtherKeysAreIgnored", {}, {"x", "7", " ", "y"}, "y\r\n", "yes\r\n"},
-        // The key after an extended key is discarded.
-        KeysCase{"ExtendedKeyThenYesThenNo", {}, {"\x1b[A", "y", "n"}, "n\r\n", "no\r\n"},
-        KeysCase{"FunctionKey", {}, {"\x1bOP", "y", "y"}, "y\r\n", "yes\r\n"},
+        // An extended key comes as two keys, the character 0 and then its
+        // scan code, which is the key read and dropped after it: the key
+        // typed next decides.
+        KeysCase{"ExtendedKeyThenYes", {}, {"\x1b[A", "y"}, "y\r\n", "yes\r\n"},
+        KeysCase{"FunctionKeyThenNo", {}, {"\x1bOP", "n"}, "n\r\n", "no\r\n"},
+        KeysCase{"ExtendedKeysInARow", {}, {"\x1b[5~", "\x1b[B", "\x1b[2~", "y"}, "y\r\n", "yes\r\n"},
+        // Ctrl-Space (the character 0) is an extended key too.
+        KeysCase{"CtrlSpaceThenYes", {}, {std::string(1, '\0'), "y"}, "y\r\n", "yes\r\n"},
         // A lone escape is a key of its own, also when the next key follows
         // at once; an escape right before a cursor key leaves the cursor key
         // whole.
         KeysCase{"LoneEscape", {}, {"\x1b", "y"}, "y\r\n", "yes\r\n"},
-        KeysCase{"EscapeThenCursorKey", {}, {"\x1b", "\x1b[B", "y", "n"}, "n\r\n", "no\r\n"},
+        KeysCase{"EscapeThenCursorKey", {}, {"\x1b", "\x1b[B", "n"}, "n\r\n", "no\r\n"},
         // Parameters too large for any key, or too long for the reader's
         // buffer: one unknown extended key, taken whole.
         KeysCase{"HugeNumericParameter", {}, {"\x1b[99999999999999~", "x", "y"}, "y\r\n", "yes\r\n"},
-        KeysCase{"SequenceLongerThanTheBuffer", {}, {"\x1b[" + kLongNumber + "~", "y", "n"}, "n\r\n", "no\r\n"},
+        KeysCase{"SequenceLongerThanTheBuffer", {}, {"\x1b[" + kLongNumber + "~", "n"}, "n\r\n", "no\r\n"},
         KeysCase{"CtrlCEndsTheProgram", {}, {"\x03"}, "\x03\r\n", ""},
         // The three-way answer returns on Ctrl-C instead of ending the program.
         KeysCase{"AnswerYes", {"answer"}, {"x", "y"}, "y\r\n", "yes\r\n"},
@@ -105,11 +110,13 @@ TEST(Ask, NoKeyboardAnswersNoInsteadOfAskingForever) {
 }
 
 // Every signal whose default action ends the process ends it as it would
-// have, with the terminal restored first.
+// have, with the terminal restored first; the fault signals too, which the
+// fault handler takes when another process sends them.
 TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
                               SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
-                              SIGPWR,  SIGSYS,    SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+                              SIGPWR,  SIGSYS,    SIGSEGV, SIGBUS,  SIGFPE,  SIGTRAP,
+                              SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   // The emulator of a cross build keeps the last real-time signal for itself,
   // and a SIGILL sent to its program ends it at times (about 1 run in 10 here)
   // with SIGSEGV before the program's handler runs; the native targets
@@ -201,6 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         // it back to line mode, and on continuing the reader takes it again.
         JobCase{"StoppedUnconditionally", false,
                 {AwaitRawMode(), SendSignal(SIGSTOP), AwaitStop(), LineMode(), Foreground()}, 1, false},
+        // Continued with the raw settings as the reader left them: they are
+        // still the ones it restores from at the end.
+        JobCase{"StoppedUnconditionallyAndContinuedAsItWas", false,
+                {AwaitRawMode(), SendSignal(SIGSTOP), AwaitStop(), Foreground()}, 1, false},
         JobCase{"SuspendedWhileTheShellEditsLines", false,
                 {AwaitRawMode(), SendSignal(SIGTSTP), AwaitStop(), LineMode(), Foreground()}, 1, true}),
     [](const testing::TestParamInfo<JobCase>& info) { return info.param.name; });
@@ -208,25 +219,86 @@ INSTANTIATE_TEST_SUITE_P(
 // A failure of the terminal's opening, of any of its settings calls or of a
 // read answers no on a line of its own and leaves the terminal restored.
 // Every failing call of the terminal's services, the restore after the
-// deciding key included, answers no.
+// deciding key included, answers no; so does a read that fails after an
+// extended key, which echoes nothing of that key.
 TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
-  for (const char* service : {"open", "settings", "read"}) {
-    int failures = 0;
-    for (int skip = 0; skip < 8; ++skip) {
-      test::TerminalOptions options;
-      options.waitFor = kPrompt;
-      options.steps = test::PressKeys({"y"});
-      options.timeoutSeconds = 10;
-      test::TerminalResult r = test::RunInTerminal(Ask({"fail", service, std::to_string(skip)}), options);
-      EXPECT_EQ(r.exitCode, 0) << service << " " << skip;
-      EXPECT_TRUE(r.settingsRestored) << service << " " << skip;
-      if (r.screen == kPrompt + "y\r\nyes\r\nunused\r\n") break;  // the failing call was not reached
-      EXPECT_EQ(r.screen, kPrompt + "\r\nno\r\n") << service << " " << skip;
-      ++failures;
+  const std::vector<std::string> typed[] = {{"y"}, {"\x1b[A", "y"}};
+  for (const std::vector<std::string>& keys : typed) {
+    for (const char* service : {"open", "settings", "read"}) {
+      int failures = 0;
+      for (int skip = 0; skip < 8; ++skip) {
+        test::TerminalOptions options;
+        options.waitFor = kPrompt;
+        options.steps = test::PressKeys(keys);
+        options.timeoutSeconds = 10;
+        test::TerminalResult r = test::RunInTerminal(Ask({"fail", service, std::to_string(skip)}), options);
+        std::string where = std::string(service) + " " + std::to_string(skip) + " after " +
+                            std::to_string(keys.size()) + " keys";
+        EXPECT_EQ(r.exitCode, 0) << where;
+        EXPECT_TRUE(r.settingsRestored) << where;
+        if (r.screen == kPrompt + "y\r\nyes\r\nunused\r\n") break;  // the failing call was not reached
+        EXPECT_EQ(r.screen, kPrompt + "\r\nno\r\n") << where;
+        ++failures;
+      }
+      EXPECT_GT(failures, 0) << service;
+      EXPECT_LT(failures, 8) << service;
     }
-    EXPECT_GT(failures, 0) << service;
-    EXPECT_LT(failures, 8) << service;
   }
+}
+
+// The terminal gives no more keys while one is awaited: the answer is no,
+// at once.  A terminal whose master is closed (its window closed, under
+// nohup) reads the end of its data; a job in the background that ignores
+// SIGTTIN is refused its reads (EIO) for as long as it stays there.
+struct NoMoreKeysCase {
+  const char* name;
+  bool inBackground;
+  std::vector<int> ignoredSignals;
+  std::vector<test::TerminalStep> steps;
+};
+
+void PrintTo(const NoMoreKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class AskNoMoreKeysTest : public testing::TestWithParam<NoMoreKeysCase> {};
+
+TEST_P(AskNoMoreKeysTest, AnswersNo) {
+  const NoMoreKeysCase& c = GetParam();
+  test::TerminalOptions options;
+  options.asJob = c.inBackground;
+  options.startInBackground = c.inBackground;
+  options.ignoredSignals = c.ignoredSignals;
+  options.standardOutput = test::Output::File;
+  options.waitFor = kPrompt;
+  options.steps = c.steps;
+  options.timeoutSeconds = 10;
+  test::TerminalResult r = test::RunInTerminal(Ask(), options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "no\r\n");
+  EXPECT_TRUE(r.rawWhenAwaited);
+  if (c.inBackground) {
+    EXPECT_EQ(r.screen, kPrompt + "\r\n");
+    EXPECT_TRUE(r.settingsRestored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, AskNoMoreKeysTest,
+    testing::Values(
+        NoMoreKeysCase{"HungUp", false, {SIGHUP}, {AwaitRawMode(), test::HangUp()}},
+        NoMoreKeysCase{"ReadRefusedInTheBackground", true, {SIGTTIN, SIGTTOU},
+                       {AwaitRawMode(), test::Type("y")}}),
+    [](const testing::TestParamInfo<NoMoreKeysCase>& info) { return info.param.name; });
+
+// The reader catches signals only while a key is read: afterwards every
+// signal has its disposition back.
+TEST(Ask, SignalDispositionsAreAsBeforeOnceTheAnswerIsRead) {
+  test::TerminalOptions options;
+  options.waitFor = kPrompt;
+  options.steps = test::PressKeys({"y"});
+  options.timeoutSeconds = 10;
+  test::TerminalResult r = test::RunInTerminal(Ask({"dispositions"}), options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.screen, kPrompt + "y\r\nyes\r\ndispositions as before\r\n");
 }
 
 }  // namespace

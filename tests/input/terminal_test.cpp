@@ -1,6 +1,7 @@
 // The standard input on a terminal, a pipe or a file: its device flag, the
 // redirection flag, and reading what is typed, a line at a time, up to
-// Ctrl-D.
+// Ctrl-D.  The keyboard: the reads that do not wait, and the scan codes of
+// the terminal's key sequences.
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -14,6 +15,8 @@
 #include "files/get_put.h"
 #include "input_support.h"
 #include "memory/heap.h"
+#include "platform/failure_seam.h"
+#include "platform/keyboard_services.h"
 #include "support/continuing_raises.h"
 #include "support/process.h"
 #include "support/program_stack.h"
@@ -92,6 +95,80 @@ TEST(ReadProbe, ReadsWhatIsTypedOnATerminal) {
     test::TerminalResult r = test::RunInTerminal(argv, "", c.keys);
     EXPECT_EQ(r.exitCode, 0) << c.name;
     EXPECT_EQ(r.screen, c.screen) << c.name;
+  }
+}
+
+// With nothing typed, a key read that does not wait and a peek return at
+// once with no key, and leave the terminal as they found it.
+TEST(Keyboard, ReadsThatDoNotWaitReturnAtOnceWithNothingTyped) {
+  for (const char* mode : {"peek", "nowait"}) {
+    test::TerminalResult r = test::RunInTerminal({test::BinPath("ask"), mode}, "", "", 10);
+    EXPECT_EQ(r.exitCode, 0) << mode;
+    EXPECT_EQ(r.screen, "none\r\n") << mode;
+    EXPECT_TRUE(r.settingsRestored) << mode;
+  }
+}
+
+// The bytes of a scripted terminal, all there at once.
+struct ScriptedBytes {
+  std::string bytes;
+  size_t at = 0;
+  static int Deliver(void* context, int) {
+    auto* s = static_cast<ScriptedBytes*>(context);
+    if (s->at == s->bytes.size()) return rt::kScriptedEnd;
+    return static_cast<unsigned char>(s->bytes[s->at++]);
+  }
+};
+
+// Each sequence is one extended key: the character 0 with the key's scan
+// code, then the scan code as the next key; nothing of it is left over.
+TEST(Keyboard, EachKeySequenceGivesItsScanCode) {
+  struct Case {
+    const char* key;
+    std::string bytes;
+    uint8_t scan;
+  } cases[] = {
+      {"up", "\x1b[A", 0x48},
+      {"down", "\x1b[B", 0x50},
+      {"right", "\x1b[C", 0x4D},
+      {"left", "\x1b[D", 0x4B},
+      {"up in application mode", "\x1bOA", 0x48},
+      {"Ctrl-up", "\x1b[1;5A", 0x48},
+      {"home", "\x1b[H", 0x47},
+      {"end", "\x1b[F", 0x4F},
+      {"F1", "\x1bOP", 0x3B},
+      {"F2", "\x1bOQ", 0x3C},
+      {"F3", "\x1bOR", 0x3D},
+      {"F4", "\x1bOS", 0x3E},
+      {"insert", "\x1b[2~", 0x52},
+      {"delete", "\x1b[3~", 0x53},
+      {"page up", "\x1b[5~", 0x49},
+      {"page down", "\x1b[6~", 0x51},
+      {"F5", "\x1b[15~", 0x3F},
+      {"insert with leading zeros", "\x1b[002~", 0x52},
+      {"number 29, no key", "\x1b[29~", 0x01},
+      {"number 99, no key", "\x1b[99~", 0x01},
+      {"no number", "\x1b[~", 0x01},
+      {"number 1000, beyond every key", "\x1b[1000~", 0x01},
+      {"final byte of no key", "\x1b[Z", 0x01},
+      {"Ctrl-Space, the byte 0", std::string(1, '\0'), 0x03},
+  };
+  for (const Case& c : cases) {
+    ScriptedBytes script{c.bytes};
+    rt::ScriptTerminal(ScriptedBytes::Deliver, &script);
+    rt::KeyInfo first{}, peeked{}, second{}, after{};
+    ASSERT_EQ(rt::KbdCharIn(&first, rt::IO_WAIT, 0), rt::NO_ERROR) << c.key;
+    EXPECT_EQ(rt::KbdPeek(&peeked, 0), rt::NO_ERROR) << c.key;
+    ASSERT_EQ(rt::KbdCharIn(&second, rt::IO_WAIT, 0), rt::NO_ERROR) << c.key;
+    EXPECT_NE(rt::KbdCharIn(&after, rt::IO_WAIT, 0), rt::NO_ERROR) << c.key << ": a key left over";
+    rt::ScriptTerminal(nullptr, nullptr);
+    EXPECT_EQ(first.character, 0) << c.key;
+    EXPECT_EQ(first.scan, c.scan) << c.key;
+    EXPECT_EQ(peeked.character, c.scan) << c.key;
+    EXPECT_EQ(second.character, c.scan) << c.key;
+    EXPECT_EQ(second.scan, c.scan) << c.key;
+    EXPECT_EQ(first.status, rt::kKeyFinal) << c.key;
+    EXPECT_EQ(second.status, rt::kKeyFinal) << c.key;
   }
 }
 

@@ -8,6 +8,14 @@
 //                             the terminal's opening, settings or reads)
 //                             after SKIP successful ones fails; "unused"
 //                             follows the answer when that call never came
+//   ask dispositions          AskToContinue, then "dispositions as before"
+//                             when every signal has the disposition it had
+//                             before the question, or the signals that differ
+//   ask peek | ask nowait     KbdPeek, or KbdCharIn without waiting: "none"
+//                             when no key was waiting, else the key's
+//                             character and scan code
+
+#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +57,68 @@ void ArmFailure() {
   rt::FailServiceCall(which, skip, rt::ERROR_INVALID_HANDLE);
 }
 
+void SayNumber(unsigned value) {
+  char digits[12];
+  int at = sizeof digits;
+  digits[--at] = '\0';
+  do digits[--at] = static_cast<char>('0' + value % 10);
+  while ((value /= 10) != 0);
+  Say(digits + at);
+}
+
+// Every signal's handler and flags.  The C library adds flags of its own
+// when it sets an action: only those that a program sets are compared.
+constexpr int kProgramFlags = SA_SIGINFO | SA_ONSTACK | SA_RESTART | SA_NODEFER | SA_RESETHAND | SA_NOCLDSTOP;
+struct Dispositions {
+  struct sigaction of[NSIG];
+  void Take() {
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, nullptr, &of[signal]);
+  }
+};
+Dispositions before, after;
+
+void AskAndCompareDispositions() {
+  before.Take();
+  Say(rt::AskToContinue(PromptText()) ? "yes\r\n" : "no\r\n");
+  after.Take();
+  bool same = true;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    const struct sigaction &was = before.of[signal], &is = after.of[signal];
+    if (was.sa_handler == is.sa_handler && (was.sa_flags & kProgramFlags) == (is.sa_flags & kProgramFlags))
+      continue;
+    Say(same ? "changed:" : "");
+    Say(" ");
+    SayNumber(static_cast<unsigned>(signal));
+    same = false;
+  }
+  Say(same ? "dispositions as before\r\n" : "\r\n");
+}
+
+void SayKey(rt::ApiRet rc, const rt::KeyInfo& key) {
+  if (rc != rt::NO_ERROR) {
+    Say("failed\r\n");
+  } else if (key.status == 0) {
+    Say("none\r\n");
+  } else {
+    SayNumber(key.character);
+    Say(" ");
+    SayNumber(key.scan);
+    Say("\r\n");
+  }
+}
+
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  if (Mode("answer")) {
+  rt::KeyInfo key{};
+  if (Mode("dispositions")) {
+    AskAndCompareDispositions();
+  } else if (Mode("peek")) {
+    rt::ApiRet rc = rt::KbdPeek(&key, 0);
+    SayKey(rc, key);
+  } else if (Mode("nowait")) {
+    rt::ApiRet rc = rt::KbdCharIn(&key, rt::IO_NOWAIT, 0);
+    SayKey(rc, key);
+  } else if (Mode("answer")) {
     rt::ContinueAnswer answer = rt::AskContinueAnswer(PromptText(), rt::HeapStringLength(PromptText()));
     Say(answer == rt::ContinueAnswer::Yes  ? "yes\r\n"
         : answer == rt::ContinueAnswer::No ? "no\r\n"

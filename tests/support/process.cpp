@@ -219,6 +219,7 @@ TerminalStep AwaitStop() { return {TerminalStep::Kind::AwaitStop, "", 0}; }
 TerminalStep LineMode() { return {TerminalStep::Kind::LineMode, "", 0}; }
 TerminalStep Foreground() { return {TerminalStep::Kind::Foreground, "", 0}; }
 TerminalStep Background() { return {TerminalStep::Kind::Background, "", 0}; }
+TerminalStep HangUp() { return {TerminalStep::Kind::HangUp, "", 0}; }
 
 std::vector<TerminalStep> PressKeys(const std::vector<std::string>& keys) {
   std::vector<TerminalStep> steps;
@@ -246,7 +247,8 @@ struct ShellReport {
 // the program in a process group of its own and hands what becomes of it to
 // the test through `reports`; `commands` bring it back ('f') or continue it in
 // the background ('b') after a stop.
-[[noreturn]] void RunJobShell(char** args, bool background, int commands, int reports) {
+[[noreturn]] void RunJobShell(char** args, bool background, const std::vector<int>& ignoredSignals,
+                             int commands, int reports) {
   signal(SIGTTOU, SIG_IGN);
   signal(SIGTTIN, SIG_IGN);
   signal(SIGTSTP, SIG_IGN);
@@ -257,6 +259,7 @@ struct ShellReport {
     signal(SIGTTOU, SIG_DFL);
     signal(SIGTTIN, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
+    for (int s : ignoredSignals) signal(s, SIG_IGN);
     close(commands);
     close(reports);
     execv(args[0], args);
@@ -303,6 +306,8 @@ class TerminalRun {
         result_(result) {}
 
   bool Ended() const { return ended_; }
+  // The master, or -1 once a HangUp step has closed it.
+  int Master() const { return master_; }
   bool PastDeadline() const { return Clock::now() > deadline_; }
 
   // Takes what the terminal shows and what the shell reports for up to
@@ -393,6 +398,12 @@ class TerminalRun {
           ssize_t ignored = write(commands_, &command, 1);
           (void)ignored;
         }
+        break;
+      case TerminalStep::Kind::HangUp:
+        // What the program writes from now on is lost; poll passes over the
+        // closed descriptor.
+        close(master_);
+        master_ = -1;
         break;
     }
   }
@@ -501,8 +512,9 @@ TerminalResult RunInTerminal(const std::vector<std::string>& argv, const Termina
     if (asJob) {
       close(commands[1]);
       close(reports[0]);
-      RunJobShell(args.data(), options.startInBackground, commands[0], reports[1]);
+      RunJobShell(args.data(), options.startInBackground, options.ignoredSignals, commands[0], reports[1]);
     }
+    for (int s : options.ignoredSignals) signal(s, SIG_IGN);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -532,9 +544,13 @@ TerminalResult RunInTerminal(const std::vector<std::string>& argv, const Termina
     }
   }
   run.Finish();
-  tcgetattr(master, &settings);
-  result.settingsRestored = IsRestored(settings);
-  close(master);
+  if (run.Master() >= 0) {
+    tcgetattr(master, &settings);
+    result.settingsRestored = IsRestored(settings);
+    close(master);
+  } else {
+    result.settingsRestored = false;  // no terminal left to look at
+  }
   if (asJob) {
     close(commands[1]);
     if (pid > 0) WaitWithDeadline(pid, deadline);

@@ -59,6 +59,7 @@ struct TerminalStep {
     LineMode,      // the terminal back in line mode with echo, as a shell sets it for itself
     Foreground,    // a job: the shell makes it the foreground job and continues it
     Background,    // a job: the shell continues it in the background
+    HangUp,        // the terminal's master closed, as when its window closes: the terminal hangs up
   };
   Kind kind;
   std::string keys;
@@ -71,6 +72,7 @@ TerminalStep AwaitStop();
 TerminalStep LineMode();
 TerminalStep Foreground();
 TerminalStep Background();
+TerminalStep HangUp();
 // Each key typed in one write once the program reads the terminal in raw
 // mode, so that no key is split or arrives while the terminal edits lines.
 std::vector<TerminalStep> PressKeys(const std::vector<std::string>& keys);
@@ -86,6 +88,9 @@ struct TerminalOptions {
   // the shell takes the terminal back and waits for Foreground or Background.
   bool asJob = false;
   bool startInBackground = false;
+  // Signals the program starts with ignored, as a program started by nohup
+  // starts with SIGHUP ignored.
+  std::vector<int> ignoredSignals;
   Output standardOutput = Output::Pipe;  // Pipe here means the terminal
   Output standardError = Output::Pipe;   // Pipe here means the terminal
   int timeoutSeconds = 30;
