@@ -63,11 +63,12 @@ RT_UNCHECKED_ACCESS inline uint32_t PeekHeapWord(const void* address) {
   return word;
 }
 
-// The total size of the free blocks of all arenas.
-uint32_t HeapFreeBytes();
+// The total size of the free blocks of all arenas.  An arena's figures fit
+// 32 bits; the totals over many arenas do not on the 64-bit targets.
+uint64_t HeapFreeBytes();
 
 // The bytes handed out and not released, over all arenas.
-uint32_t HeapBytesInUse();
+uint64_t HeapBytesInUse();
 
 // Makes every later allocation and release run under a mutex semaphore;
 // returns the system's error code when the semaphore cannot be created

@@ -78,18 +78,26 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
   HeapArena* arena = heapFirstArena;
   uint32_t number = FirstArenaNumber();
   uint32_t block = 0;
+  // A new arena is linked only once it holds the block: a refused
+  // commitment leaves the heap as it was, and the arena for the next try.
+  bool fresh = false;
   for (;;) {
-    if (arena == nullptr && (arena = AddArena(&number)) == nullptr) break;
+    if (arena == nullptr) {
+      if ((arena = NewArena(&number)) == nullptr) break;
+      fresh = true;
+    }
     if (size <= arena->freeBytes && TakeFromFreeList(arena, IndexOfNumber(number), size, &block)) break;
     Carve carve = CarveFromTop(arena, size, &block);
     if (carve == Carve::Done) break;
     if (carve == Carve::Refused) {
+      if (fresh) ReturnNewArena(arena, number);
       arena = nullptr;
       break;
     }
     number = arena->next;
     arena = NextArena(arena);
   }
+  if (fresh && arena != nullptr) LinkArena(arena, number);
   if (arena == nullptr) {
     heapUnlockHook();
     RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);

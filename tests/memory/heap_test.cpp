@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -299,6 +300,68 @@ TEST_F(Heap, RefusedReservationsAndCommitmentsGiveNoBlock) {
   }
 }
 
+// Every refusal on the way of an allocation that needs a new arena (its
+// index, its reservation, its first page, the pages of its first block)
+// leaves the heap as it was, with no new arena linked; the next allocation
+// is served from the new arena.
+TEST_F(Heap, EveryRefusalForANewArenaLeavesTheHeapAsItWas) {
+  for (rt::MemoryService service : {rt::MemoryService::Reserve, rt::MemoryService::Commit}) {
+    bool served = false;
+    for (uint32_t skip = 0; !served && skip < 32; ++skip) {
+      OnFreshHeap([&] {
+        Allocate(15000000);
+        Snapshot before = Take();
+        rt::FailMemoryServiceCall(service, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
+        Raised raised = Outcome([] { rt::HeapAllocate(2000000, 0, nullptr); });
+        if (rt::ServiceFailurePending(service)) {  // the allocation made fewer calls
+          rt::ClearMemoryServiceFailures();
+          served = true;
+          EXPECT_EQ(raised, Nothing());
+          return;
+        }
+        EXPECT_EQ(raised, kNoMemory) << "refusal after " << skip;
+        EXPECT_EQ(Arenas().size(), 1u) << "refusal after " << skip;
+        EXPECT_EQ(Take(), before) << "refusal after " << skip;
+        void* block = Allocate(2000000);
+        EXPECT_EQ(Locate(block), (Place{1, kFirst})) << "refusal after " << skip;
+        static_cast<char*>(block)[2000000 - 1] = 1;
+      });
+    }
+    EXPECT_TRUE(served);
+  }
+}
+
+// The size of the process's address space, from /proc/self/statm.
+uint64_t AddressSpaceBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1) ADD_FAILURE() << "no /proc/self/statm";
+  if (statm != nullptr) std::fclose(statm);
+  return pages * rt::kPageSize;
+}
+
+// A refused first page of a new arena keeps its reservation for the next
+// arena: refusals after refusals take no more address space (each would
+// take 16 MB, and a 32-bit process has room for about 250).
+TEST_F(Heap, RefusedFirstPagesOfNewArenasTakeNoMoreAddressSpace) {
+  OnFreshHeap([] {
+    Allocate(rt::kHeapLargestBlock);  // the next allocation needs a new arena
+    // The new arena's index first: a refused reservation leaves it made.
+    for (uint32_t skip = 0; rt::IndexOfNumber(rt::FirstArenaNumber() + 1) == nullptr; ++skip) {
+      rt::FailMemoryServiceCall(rt::MemoryService::Reserve, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
+      ASSERT_EQ(Outcome([] { rt::HeapAllocate(16, 0, nullptr); }), kNoMemory);
+    }
+    uint64_t before = AddressSpaceBytes();
+    for (int i = 0; i < 100; ++i) {
+      rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+      ASSERT_EQ(Outcome([] { rt::HeapAllocate(16, 0, nullptr); }), kNoMemory) << i;
+    }
+    EXPECT_LT(AddressSpaceBytes() - before, 2u * rt::kArenaSize);
+    EXPECT_EQ(Arenas().size(), 1u);
+    EXPECT_EQ(Locate(Allocate(16)), (Place{1, kFirst}));
+  });
+}
+
 TEST_F(Heap, ARefusedFirstArenaIsCreatedByTheNextAllocation) {
   test::OnProgramStack([] {
     rt::heapFirstArena = nullptr;
@@ -374,6 +437,23 @@ TEST_F(Heap, BytesInUseCountWhatWasHandedOutAndNotReleased) {
     rt::HeapFree(c, 3000000);
     EXPECT_EQ(rt::HeapBytesInUse(), 15000000u);
     EXPECT_EQ(rt::HeapFreeBytes(), 3000100u);
+  });
+}
+
+// 257 arenas hold more than 4 GB: the totals do not wrap.
+TEST_F(Heap, TotalsOverArenasGoBeyondFourGigabytes) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit address space cannot hold 4 GB of arenas";
+  OnFreshHeap([] {
+    constexpr uint64_t kBlocks = 257;
+    constexpr uint64_t kTotal = kBlocks * rt::kHeapLargestBlock;  // 4,311,736,288
+    std::vector<void*> blocks;
+    for (uint64_t i = 0; i < kBlocks; ++i) blocks.push_back(Allocate(rt::kHeapLargestBlock));
+    EXPECT_EQ(Arenas().size(), kBlocks);
+    EXPECT_EQ(rt::HeapBytesInUse(), kTotal);
+    EXPECT_EQ(rt::HeapFreeBytes(), 0u);
+    for (void* block : blocks) rt::HeapFree(block, rt::kHeapLargestBlock);
+    EXPECT_EQ(rt::HeapFreeBytes(), kTotal);
+    EXPECT_EQ(rt::HeapBytesInUse(), 0u);
   });
 }
 
