@@ -111,7 +111,7 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   ApiRet commitFailure = NO_ERROR;
   bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(MemoryService::Commit, &commitFailure);
   size_t length = pages * kPageSize;
-  void* mapped = mmap(nullptr, length, commit ? Protection(flags & kAccessBits) : PROT_NONE,
+  void* mapped = mmap(TakeReservationPlace(size), length, commit ? Protection(flags & kAccessBits) : PROT_NONE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return ErrorFromErrno(errno);
   // The slot is claimed once the mapping exists, so that a refused mapping
