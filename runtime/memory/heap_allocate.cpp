@@ -111,24 +111,33 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
   return address;
 }
 
+// The refusal of a size: ExcepAllocationFailure with the size as information.
+void* Refuse(int32_t size, void** variable, void* entryFrame) {
+  RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), size, entryFrame);
+  return Fail(variable);
+}
+
+void* AllocateChecked(int32_t size, uint8_t clear, void** variable, void* entryFrame) {
+  uint32_t normalized = NormalizeHeapSize(size);
+  if (normalized == 0) return Refuse(size, variable, entryFrame);
+  return Allocate(normalized, clear, variable, entryFrame);
+}
+
 }  // namespace
 
 void* HeapAllocate(int32_t size, uint8_t clear, void** variable) {
-  uint32_t normalized = NormalizeHeapSize(size);
-  if (normalized == 0) {
-    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
-    return Fail(variable);
-  }
-  return Allocate(normalized, clear, variable, __builtin_frame_address(0));
+  return AllocateChecked(size, clear, variable, __builtin_frame_address(0));
+}
+
+void* HeapAllocateStrict(int32_t size, uint8_t clear, void** variable) {
+  if (size < 0) return Refuse(size, variable, __builtin_frame_address(0));
+  return AllocateChecked(size, clear, variable, __builtin_frame_address(0));
 }
 
 void* HeapAllocateExact(uint32_t size, uint8_t clear, void** variable) {
   // A size that no arena can hold would only create arena after arena.
   uint32_t normalized = NormalizeExactHeapSize(size);
-  if (normalized == 0) {
-    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
-    return Fail(variable);
-  }
+  if (normalized == 0) return Refuse(static_cast<int32_t>(size), variable, __builtin_frame_address(0));
   return Allocate(normalized, clear, variable, __builtin_frame_address(0));
 }
 
