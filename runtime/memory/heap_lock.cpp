@@ -9,12 +9,12 @@ namespace rt {
 namespace {
 
 // The stack that an allocation or a release uses below its lock hook, with
-// the service calls it makes (about 600 bytes; more in the sanitizer build),
-// and room to spare.
+// the service calls it makes (at most about 600 bytes, 1,200 in the
+// sanitizer build), and room to spare.
 #if defined(RT_ASAN)
-constexpr uint32_t kLockedSectionStack = 4 * kPageSize;
-#else
 constexpr uint32_t kLockedSectionStack = 2 * kPageSize;
+#else
+constexpr uint32_t kLockedSectionStack = kPageSize;
 #endif
 
 // Touches the stack that the locked section is to use, from the top down,
