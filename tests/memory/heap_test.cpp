@@ -478,13 +478,14 @@ void* PlaceSpread(void* context, uint32_t size) {
 
 TEST_F(Heap, ArenasSpreadOverTheAddressSpaceAreFoundByTheirBlocks) {
   if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit address space has 256 units of 16 MB, each with a slot of its own";
-  constexpr uint64_t kSpanUnits = 65536;  // 1 TB
+  constexpr uint32_t kSpanUnits = 65536;  // 1 TB
   constexpr int kArenas = 256;  // placed ones, after the first
   constexpr int32_t kHalf = rt::kArenaSize / 2;  // two do not fit an arena
   // A free range to place the arenas in: reserved and given back.
-  void* span = mmap(nullptr, kSpanUnits * rt::kArenaSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  auto spanBytes = static_cast<size_t>(uint64_t{kSpanUnits} * rt::kArenaSize);
+  void* span = mmap(nullptr, spanBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(span, MAP_FAILED);
-  munmap(span, kSpanUnits * rt::kArenaSize);
+  munmap(span, spanBytes);
   SpreadPlaces places{static_cast<char*>(span), {}, 0, kSpanUnits - 1};
   std::mt19937 random(2027);
   std::vector<bool> taken(kSpanUnits / 2);
