@@ -87,7 +87,9 @@ uint32_t Mask(uint32_t page) { return uint32_t{1} << (page % kBitsPerWord); }
 bool TestBit(const uint32_t* bits, uint32_t page) {
   return (__atomic_load_n(&bits[page / kBitsPerWord], __ATOMIC_RELAXED) & Mask(page)) != 0;
 }
-void SetBit(uint32_t* bits, uint32_t page) { __atomic_fetch_or(&bits[page / kBitsPerWord], Mask(page), __ATOMIC_RELAXED); }
+void SetBit(uint32_t* bits, uint32_t page) {
+  __atomic_fetch_or(&bits[page / kBitsPerWord], Mask(page), __ATOMIC_RELAXED);
+}
 void ClearBit(uint32_t* bits, uint32_t page) {
   __atomic_fetch_and(&bits[page / kBitsPerWord], ~Mask(page), __ATOMIC_RELAXED);
 }
@@ -111,8 +113,9 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   ApiRet commitFailure = NO_ERROR;
   bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(MemoryService::Commit, &commitFailure);
   size_t length = pages * kPageSize;
-  void* mapped = mmap(TakeReservationPlace(size), length, commit ? Protection(flags & kAccessBits) : PROT_NONE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* mapped =
+      mmap(TakeReservationPlace(size), length, commit ? Protection(flags & kAccessBits) : PROT_NONE,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return ErrorFromErrno(errno);
   // The slot is claimed once the mapping exists, so that a refused mapping
   // costs none.  A slot is claimed once: its bits are still clear.

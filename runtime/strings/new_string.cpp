@@ -39,7 +39,8 @@ void NewHeapString(uint8_t** variable, int32_t capacity, uint8_t flags) {
                   __builtin_frame_address(0));
     capacity = kRepairedHeapStringCapacity;
   } else if (capacity > kMaxHeapStringCapacity) {
-    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), capacity, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), capacity,
+                  __builtin_frame_address(0));
     capacity = kRepairedHeapStringCapacity;
   }
   auto k = static_cast<uint32_t>(capacity);

@@ -13,11 +13,11 @@ namespace {
 
 struct BadSize {
   const char* name;
-  int exitCode;           // the exception's code
-  const char* kind;       // the report's kind line
-  const char* qualifier;  // its qualifier line, or empty
-  const char* value;      // the information value
-  const char* continued;  // what the program writes when continued
+  int exitCode;                  // the exception's code
+  const char* kind;              // the report's kind line
+  const char* qualifier;         // its qualifier line, or empty
+  const char* value;             // the information value
+  const char* continued;         // what the program writes when continued
   const char* output = "[\r\n";  // standard output when the report ends the program
 };
 
@@ -28,8 +28,8 @@ const BadSize kBadSizes[] = {
     {"allocate-100000", rt::ExcepAllocationFailure, "System - AllocationFailure", "", "-100000", "no block"},
     {"allocate-large", rt::ExcepAllocationFailure, "System - AllocationFailure", "", "16777185", "no block"},
     {"free-8", rt::ExcepPointer, "Language - Access - Pointer", "", "-8", "released"},
-    {"heap-string", rt::ExcepActualDiscriminant, "Language - Nonstatic - ActualDiscriminant", "StringSizeError",
-     "-3", "capacity 100"},
+    {"heap-string", rt::ExcepActualDiscriminant, "Language - Nonstatic - ActualDiscriminant",
+     "StringSizeError", "-3", "capacity 100"},
 };
 
 class CBadSizes : public testing::TestWithParam<BadSize> {};

@@ -86,7 +86,8 @@ bool OtherThreadGetsThrough() {
     rt::HeapFree(rt::HeapAllocate(8, 0, nullptr), 8);
     done = true;
   });
-  for (int waited = 0; !done && waited < 5000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int waited = 0; !done && waited < 5000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!done) {
     other.detach();
     return false;

@@ -477,9 +477,10 @@ void* PlaceSpread(void* context, uint32_t size) {
 }
 
 TEST_F(Heap, ArenasSpreadOverTheAddressSpaceAreFoundByTheirBlocks) {
-  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit address space has 256 units of 16 MB, each with a slot of its own";
-  constexpr uint32_t kSpanUnits = 65536;  // 1 TB
-  constexpr int kArenas = 256;  // placed ones, after the first
+  if (sizeof(void*) < 8)
+    GTEST_SKIP() << "a 32-bit address space has 256 units of 16 MB, each with a slot of its own";
+  constexpr uint32_t kSpanUnits = 65536;         // 1 TB
+  constexpr int kArenas = 256;                   // placed ones, after the first
   constexpr int32_t kHalf = rt::kArenaSize / 2;  // two do not fit an arena
   // A free range to place the arenas in: reserved and given back.
   auto spanBytes = static_cast<size_t>(uint64_t{kSpanUnits} * rt::kArenaSize);
@@ -501,7 +502,8 @@ TEST_F(Heap, ArenasSpreadOverTheAddressSpaceAreFoundByTheirBlocks) {
     rt::PlaceReservations(nullptr, nullptr);
     int placed = 0;
     for (size_t i = 0; i < places.arenaUnits.size(); ++i)
-      if (Base(static_cast<int>(i) + 1) == places.span + uint64_t{places.arenaUnits[i]} * rt::kArenaSize) ++placed;
+      if (Base(static_cast<int>(i) + 1) == places.span + uint64_t{places.arenaUnits[i]} * rt::kArenaSize)
+        ++placed;
     EXPECT_EQ(placed, kArenas) << "arenas at the places asked";
     for (void* block : blocks) {
       EXPECT_EQ(Outcome([&] { rt::CheckLiveHeapPointer(block); }), Nothing());
