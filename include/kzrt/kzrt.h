@@ -165,7 +165,9 @@ void kz_writeln(kz_file* file);
 void kz_page(kz_file* file);
 /* A character right-aligned in a field of `width`. */
 void kz_write_char(kz_file* file, int32_t width, uint8_t character);
-/* `length` characters right-aligned in `width` and cut to it. */
+/* `length` characters right-aligned in `width` and cut to it.  A negative
+   length raises ExcepTotalWidth (ExcepStringSizeError) with the length as
+   information; continued, the item writes nothing. */
 void kz_write_string(kz_file* file, int32_t length, int32_t width, const void* characters);
 /* A decimal integer right-aligned in `width`. */
 void kz_write_integer(kz_file* file, int32_t width, int32_t value);
@@ -298,9 +300,13 @@ uint8_t* kz_temp_to_short_value(uint8_t max_length);
 
 /* ---- Heap ----------------------------------------------------------------- */
 
-/* A block of `size` bytes (zeroed with bit 0 of `clear`), also in *variable. */
+/* A block of `size` bytes (zeroed with bit 0 of `clear`), also in *variable.
+   A size below 0 or above 0xFFFFE0 raises ExcepAllocationFailure with the
+   size as information; continued, the result and *variable are null. */
 void* kz_heap_allocate(int32_t size, uint8_t clear, void** variable);
-/* Returns a block of `size` bytes to the heap. */
+/* Returns a block of `size` bytes to the heap.  A size below 0 or above
+   0xFFFFE0 (with the size as information), or no such block, raises
+   ExcepPointer; nothing is released. */
 void kz_heap_free(void* block, int32_t size);
 /* Raises ExcepPointer unless `address` lies in the heap's used part. */
 void kz_check_heap_pointer(const void* address);
@@ -309,7 +315,10 @@ void kz_check_heap_pointer(const void* address);
 #define KZ_PRESET_FF 1u         /* the one-character string 0xFF instead of "" */
 #define KZ_PRESET_SHORT_FORM 2u /* the ShortString form */
 
-/* A heap string of `capacity`; *variable designates its first character. */
+/* A heap string of `capacity`; *variable designates its first character.  A
+   capacity of 0 or less raises ExcepActualDiscriminant, one above 32760
+   ExcepLocalLimit (both ExcepStringSizeError, the capacity as information);
+   continued, the capacity is 100. */
 void kz_new_heap_string(uint8_t** variable, int32_t capacity, uint8_t flags);
 /* Returns a heap string to the heap. */
 void kz_dispose_heap_string(uint8_t* first);

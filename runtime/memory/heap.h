@@ -35,15 +35,25 @@ constexpr uint32_t NormalizeExactHeapSize(uint32_t size) {
 void HeapInit();
 
 // Hands out a block of `size` bytes, set to zero when bit 0 of `clear` is
-// set, stores its address in *variable (when not null) and returns it.  When
-// an exception it raises returns, the result and *variable are null.
+// set, stores its address in *variable (when not null) and returns it.  A
+// size too large raises ExcepAllocationFailure with the size as
+// information.  When an exception it raises returns, the result and
+// *variable are null.
 [[gnu::noinline]] void* HeapAllocate(int32_t size, uint8_t clear, void** variable);
 [[gnu::noinline]] void* HeapAllocateExact(uint32_t size, uint8_t clear, void** variable);
 
 // Returns the block of `size` bytes at `block` to its arena.  A block that is
-// not valid raises ExcepPointer; the heap then stays as it was.
+// not valid raises ExcepPointer (a size too large with the size as
+// information); the heap then stays as it was.
 [[gnu::noinline]] void HeapFree(void* block, int32_t size);
 [[gnu::noinline]] void HeapFreeExact(void* block, uint32_t size);
+
+// The checking forms of the C interface, which refuse a negative size as
+// they refuse one too large, with the size as information: no block (the
+// allocation's ExcepAllocationFailure), nothing released (the release's
+// ExcepPointer).
+[[gnu::noinline]] void* HeapAllocateStrict(int32_t size, uint8_t clear, void** variable);
+[[gnu::noinline]] void HeapFreeStrict(void* block, int32_t size);
 
 // ExcepPointer (severity 1) unless `address` lies in the used part of an
 // arena; the live check also refuses an address inside a free block.
@@ -63,11 +73,12 @@ RT_UNCHECKED_ACCESS inline uint32_t PeekHeapWord(const void* address) {
   return word;
 }
 
-// The total size of the free blocks of all arenas.
-uint32_t HeapFreeBytes();
+// The total size of the free blocks of all arenas.  An arena's figures fit
+// 32 bits; the totals over many arenas do not on the 64-bit targets.
+uint64_t HeapFreeBytes();
 
 // The bytes handed out and not released, over all arenas.
-uint32_t HeapBytesInUse();
+uint64_t HeapBytesInUse();
 
 // Makes every later allocation and release run under a mutex semaphore;
 // returns the system's error code when the semaphore cannot be created

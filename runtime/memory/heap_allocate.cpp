@@ -78,18 +78,26 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
   HeapArena* arena = heapFirstArena;
   uint32_t number = FirstArenaNumber();
   uint32_t block = 0;
+  // A new arena is linked only once it holds the block: a refused
+  // commitment leaves the heap as it was, and the arena for the next try.
+  bool fresh = false;
   for (;;) {
-    if (arena == nullptr && (arena = AddArena(&number)) == nullptr) break;
+    if (arena == nullptr) {
+      if ((arena = NewArena(&number)) == nullptr) break;
+      fresh = true;
+    }
     if (size <= arena->freeBytes && TakeFromFreeList(arena, IndexOfNumber(number), size, &block)) break;
     Carve carve = CarveFromTop(arena, size, &block);
     if (carve == Carve::Done) break;
     if (carve == Carve::Refused) {
+      if (fresh) ReturnNewArena(arena, number);
       arena = nullptr;
       break;
     }
     number = arena->next;
     arena = NextArena(arena);
   }
+  if (fresh && arena != nullptr) LinkArena(arena, number);
   if (arena == nullptr) {
     heapUnlockHook();
     RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
@@ -103,24 +111,33 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
   return address;
 }
 
+// The refusal of a size: ExcepAllocationFailure with the size as information.
+void* Refuse(int32_t size, void** variable, void* entryFrame) {
+  RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), size, entryFrame);
+  return Fail(variable);
+}
+
+void* AllocateChecked(int32_t size, uint8_t clear, void** variable, void* entryFrame) {
+  uint32_t normalized = NormalizeHeapSize(size);
+  if (normalized == 0) return Refuse(size, variable, entryFrame);
+  return Allocate(normalized, clear, variable, entryFrame);
+}
+
 }  // namespace
 
 void* HeapAllocate(int32_t size, uint8_t clear, void** variable) {
-  uint32_t normalized = NormalizeHeapSize(size);
-  if (normalized == 0) {
-    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
-    return Fail(variable);
-  }
-  return Allocate(normalized, clear, variable, __builtin_frame_address(0));
+  return AllocateChecked(size, clear, variable, __builtin_frame_address(0));
+}
+
+void* HeapAllocateStrict(int32_t size, uint8_t clear, void** variable) {
+  if (size < 0) return Refuse(size, variable, __builtin_frame_address(0));
+  return AllocateChecked(size, clear, variable, __builtin_frame_address(0));
 }
 
 void* HeapAllocateExact(uint32_t size, uint8_t clear, void** variable) {
   // A size that no arena can hold would only create arena after arena.
   uint32_t normalized = NormalizeExactHeapSize(size);
-  if (normalized == 0) {
-    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
-    return Fail(variable);
-  }
+  if (normalized == 0) return Refuse(static_cast<int32_t>(size), variable, __builtin_frame_address(0));
   return Allocate(normalized, clear, variable, __builtin_frame_address(0));
 }
 

@@ -26,6 +26,12 @@ ArenaIndex* indexTable[kMaxArenas];
 uint32_t arenaCount;
 uint32_t firstNumber;  // of heapFirstArena: the arenas before it are forgotten
 
+// What refusals leave for the next arena: a reservation whose first page
+// was refused, or a new arena whose first block was (with its number).
+void* spareReservation;
+HeapArena* spareArena;
+uint32_t spareNumber;
+
 // The arenas by the 16 MB unit of the address space that their start lies
 // in (an arena covers at most two units, and no two arenas start in one):
 // open addressing, creation number + 1 per slot, 0 for none.
@@ -113,16 +119,26 @@ bool CommitArenaBytes(HeapArena* arena, uint32_t count) {
   return true;
 }
 
-HeapArena* AddArena(uint32_t* created) {
+HeapArena* NewArena(uint32_t* number) {
+  if (spareArena != nullptr) {
+    HeapArena* arena = spareArena;
+    spareArena = nullptr;
+    *number = spareNumber;
+    return arena;
+  }
   if (arenaCount == kMaxArenas) return nullptr;
   // An index made for an arena that the system then refused serves the next.
   ArenaIndex*& index = indexTable[arenaCount];
   if (index == nullptr && (index = MakeArenaIndex(arenaCount, kPageSize)) == nullptr) return nullptr;
-  void* base = nullptr;
-  if (DosAllocMem(&base, kArenaSize, kArenaReserveFlags) != NO_ERROR) return nullptr;
+  void* base = spareReservation;
+  spareReservation = nullptr;
+  if (base == nullptr && DosAllocMem(&base, kArenaSize, kArenaReserveFlags) != NO_ERROR) return nullptr;
   // The first page holds the header; until it is committed the arena is not
-  // touched.
-  if (DosSetMem(base, kArenaHeaderSize, kArenaCommitFlags) != NO_ERROR) return nullptr;
+  // touched.  A refused commitment leaves the pages reserved as they were.
+  if (DosSetMem(base, kArenaHeaderSize, kArenaCommitFlags) != NO_ERROR) {
+    spareReservation = base;
+    return nullptr;
+  }
   auto* arena = static_cast<HeapArena*>(base);
   HideNewArena(arena, kPageSize);
   arena->end = kArenaSize;
@@ -134,26 +150,39 @@ HeapArena* AddArena(uint32_t* created) {
   arena->sentinelNext = kSentinel;
   arena->sentinelSize = 0;
   // Creation numbers only rise, so the number of a `next` is never 0.
-  uint32_t number = arenaCount++;
-  arenaTable[number] = arena;
-  EnterArena(number);
-  if (created != nullptr) *created = number;
+  *number = arenaCount++;
+  arenaTable[*number] = arena;
+  EnterArena(*number);
+  return arena;
+}
+
+void LinkArena(HeapArena* arena, uint32_t number) {
   if (heapFirstArena == nullptr) {
     heapFirstArena = arena;
     firstNumber = number;
-  } else {
-    HeapArena* last = heapFirstArena;
-    while (HeapArena* after = NextArena(last)) last = after;
-    last->next = number;
+    return;
   }
-  return arena;
+  HeapArena* last = heapFirstArena;
+  while (HeapArena* after = NextArena(last)) last = after;
+  last->next = number;
+}
+
+void ReturnNewArena(HeapArena* arena, uint32_t number) {
+  spareArena = arena;
+  spareNumber = number;
 }
 
 void HeapInit() {
   // The heap only grows: once it exists, start-up keeps it.
   if (heapFirstArena != nullptr) return;
   ResetHeapHooks();
-  if (AddArena() == nullptr) RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
+  uint32_t number = 0;
+  HeapArena* arena = NewArena(&number);
+  if (arena == nullptr) {
+    RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
+    return;
+  }
+  LinkArena(arena, number);
 }
 
 }  // namespace rt

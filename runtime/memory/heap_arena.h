@@ -81,10 +81,21 @@ HeapArena* NextArena(const HeapArena* arena);
 // With `number`, its creation number is stored there.
 HeapArena* ArenaHolding(const void* address, uint32_t* number = nullptr);
 
-// Reserves and initialises a new arena and links it after the last one;
-// null when the system refuses the reservation or the first page.  With
-// `number`, its creation number is stored there.
-HeapArena* AddArena(uint32_t* number = nullptr);
+// An initialised arena that is not linked yet: the one that ReturnNewArena
+// gave back, else a new one, reserved (or taken from the reservation whose
+// first page the system refused before) with its first page committed.
+// Null when the system refuses the reservation or the first page; a
+// refused first page keeps its reservation for the next arena, so that
+// refusals leave no address space behind.  Its creation number is stored
+// in *number.
+HeapArena* NewArena(uint32_t* number);
+
+// Links the new arena `number` after the last one, or makes it the first.
+void LinkArena(HeapArena* arena, uint32_t number);
+
+// Takes back a new arena that was never linked, untouched but for its
+// commitment: the next NewArena returns it.
+void ReturnNewArena(HeapArena* arena, uint32_t number);
 
 // Commits `count` more bytes (rounded up to pages, never beyond the arena's
 // end) from the commit mark, with the index's pages that cover them; false

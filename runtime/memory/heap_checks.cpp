@@ -39,15 +39,15 @@ bool InHeapUsedPart(const void* address, uint32_t bytes) {
   return offset + bytes <= arena->top;
 }
 
-uint32_t HeapFreeBytes() {
-  uint32_t total = 0;
+uint64_t HeapFreeBytes() {
+  uint64_t total = 0;
   for (const HeapArena* arena = heapFirstArena; arena != nullptr; arena = NextArena(arena))
     total += arena->freeBytes;
   return total;
 }
 
-uint32_t HeapBytesInUse() {
-  uint32_t total = 0;
+uint64_t HeapBytesInUse() {
+  uint64_t total = 0;
   for (const HeapArena* arena = heapFirstArena; arena != nullptr; arena = NextArena(arena))
     total += arena->top - kArenaHeaderSize - arena->freeBytes;
   return total;

@@ -90,15 +90,25 @@ void Release(void* block, uint32_t size, void* entryFrame) {
   if (!released) RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
 }
 
+// A release of a size that no block has: ExcepPointer with the size as
+// information, and nothing released.
+void RefuseSize(int32_t size, void* entryFrame) {
+  RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), size, entryFrame);
+}
+
+void ReleaseChecked(void* block, int32_t size, void* entryFrame) {
+  uint32_t normalized = NormalizeHeapSize(size);
+  if (normalized == 0) return RefuseSize(size, entryFrame);
+  Release(block, normalized, entryFrame);
+}
+
 }  // namespace
 
-void HeapFree(void* block, int32_t size) {
-  uint32_t normalized = NormalizeHeapSize(size);
-  if (normalized == 0) {
-    RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, __builtin_frame_address(0));
-    return;
-  }
-  Release(block, normalized, __builtin_frame_address(0));
+void HeapFree(void* block, int32_t size) { ReleaseChecked(block, size, __builtin_frame_address(0)); }
+
+void HeapFreeStrict(void* block, int32_t size) {
+  if (size < 0) return RefuseSize(size, __builtin_frame_address(0));
+  ReleaseChecked(block, size, __builtin_frame_address(0));
 }
 
 void HeapFreeExact(void* block, uint32_t size) {

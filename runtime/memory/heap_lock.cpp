@@ -2,15 +2,39 @@
 
 #include "memory/heap.h"
 #include "platform/mutex_services.h"
+#include "platform/sanitizer_hooks.h"
 
 namespace rt {
 
 namespace {
 
+// The stack that an allocation or a release uses below its lock hook, with
+// the service calls it makes (at most about 600 bytes, 1,200 in the
+// sanitizer build), and room to spare.
+#if defined(RT_ASAN)
+constexpr uint32_t kLockedSectionStack = 2 * kPageSize;
+#else
+constexpr uint32_t kLockedSectionStack = kPageSize;
+#endif
+
+// Touches the stack that the locked section is to use, from the top down,
+// as a frame of that size is touched.  Where the stack runs out, its
+// overflow happens here, before the mutex is requested, so that a handler
+// that takes it leaves the heap unlocked; the section itself then never
+// meets the end of the stack.
+[[gnu::noinline]] void TouchLockedSectionStack() {
+  auto* room = static_cast<volatile char*>(__builtin_alloca(kLockedSectionStack));
+  for (uint32_t at = kLockedSectionStack; at > 0; at -= kPageSize) room[at - 1] = 0;
+  room[0] = 0;
+}
+
 bool NoLock() { return true; }
 void NoUnlock() {}
 
-bool LockHeapMutex() { return DosRequestMutexSem(heapMutex, SEM_INDEFINITE_WAIT) == NO_ERROR; }
+bool LockHeapMutex() {
+  TouchLockedSectionStack();
+  return DosRequestMutexSem(heapMutex, SEM_INDEFINITE_WAIT) == NO_ERROR;
+}
 void UnlockHeapMutex() { DosReleaseMutexSem(heapMutex); }
 
 }  // namespace

@@ -104,6 +104,10 @@ void WriteChar(FileRecord* file, int32_t width, uint8_t character) {
 }
 
 void WriteString(FileRecord* file, int32_t length, int32_t width, const void* characters) {
+  if (length < 0) {
+    RaiseFileError(file, length, ExcepStringSizeError, ExcepTotalWidth);
+    return;
+  }
   CheckWidth(file, &width);
   if (width == 0) return;
   WriteRepeated(file, width - length, ' ');

@@ -63,6 +63,8 @@ void CheckWidth(FileRecord* file, int32_t* width);
 [[gnu::noinline]] void WriteChar(FileRecord* file, int32_t width, uint8_t character);
 
 // The string right-aligned in the field and cut to it; nothing for width 0.
+// A negative length raises ExcepTotalWidth (qualifier ExcepStringSizeError)
+// with the length as information; continued, the item writes nothing.
 [[gnu::noinline]] void WriteString(FileRecord* file, int32_t length, int32_t width, const void* characters);
 
 }  // namespace rt

@@ -83,6 +83,15 @@ bool TerminalScripted();
 // scripted.
 bool TakeScriptedTerminalByte(int timeoutMs, int* byte);
 
+// Placed reservations, for tests that need regions at chosen addresses:
+// while a placement is set, DosAllocMem asks it where a reservation of
+// `size` bytes is to lie (null: where the system puts it), and maps it there
+// when that range is free.  A null procedure ends it.
+using ReservationPlacement = void* (*)(void* context, uint32_t size);
+void PlaceReservations(ReservationPlacement placement, void* context);
+// Inside the layer: the address asked for the reservation, or null.
+void* TakeReservationPlace(uint32_t size);
+
 // The memory services' names for the same seam.
 using MemoryService = Service;
 inline void FailMemoryServiceCall(Service service, uint32_t skip, ApiRet code) {

@@ -4,6 +4,13 @@
 // region's access.  A guard page is committed but kept without access; the
 // fault handler recognises a touch of it, offers the guard-page exception and
 // then commits it and moves the guard one page down.
+//
+// Threads reserve at the same time and the fault handler reads the table
+// from a signal handler, so the table takes no lock: a reservation claims a
+// slot of its own with an atomic count and publishes its base last; a reader
+// skips a slot whose base is not yet published.  Slots are never given back.
+// The page bits are changed with atomic operations on 32-bit words, which
+// every target has without a lock.
 
 #include <sys/mman.h>
 
@@ -22,19 +29,20 @@ namespace {
 
 constexpr uint32_t kMaxRegionPages = 4096;  // 16 MB, the largest region tracked
 constexpr uint32_t kMaxRegions = 1024;
-constexpr uint32_t kBitWords = kMaxRegionPages / 64;
+constexpr uint32_t kBitsPerWord = 32;
+constexpr uint32_t kBitWords = kMaxRegionPages / kBitsPerWord;
 constexpr uint32_t kAccessBits = PAG_READ | PAG_WRITE | PAG_EXECUTE;
 
 struct Region {
-  char* base;
+  char* base;  // published last; null while the slot is being filled
   uint32_t pages;
   uint32_t access;
-  uint64_t committed[kBitWords];
-  uint64_t guard[kBitWords];
+  uint32_t committed[kBitWords];
+  uint32_t guard[kBitWords];
 };
 
 Region regions[kMaxRegions];
-uint32_t regionCount;
+uint32_t regionsClaimed;  // slots handed out, each to one reservation
 
 int Protection(uint32_t access) {
   int prot = PROT_NONE;
@@ -53,18 +61,38 @@ ApiRet ErrorFromErrno(int error) {
   }
 }
 
+// Async-signal-safe: atomic loads only.
 Region* FindRegion(const void* address) {
   auto* p = static_cast<const char*>(address);
-  for (uint32_t i = 0; i < regionCount; ++i) {
+  uint32_t claimed = __atomic_load_n(&regionsClaimed, __ATOMIC_ACQUIRE);
+  for (uint32_t i = 0; i < claimed; ++i) {
     Region& r = regions[i];
-    if (p >= r.base && p < r.base + size_t{r.pages} * kPageSize) return &r;
+    char* base = __atomic_load_n(&r.base, __ATOMIC_ACQUIRE);
+    if (base != nullptr && p >= base && p < base + size_t{r.pages} * kPageSize) return &r;
   }
   return nullptr;
 }
 
-bool TestBit(const uint64_t* bits, uint32_t page) { return (bits[page / 64] >> (page % 64)) & 1; }
-void SetBit(uint64_t* bits, uint32_t page) { bits[page / 64] |= uint64_t{1} << (page % 64); }
-void ClearBit(uint64_t* bits, uint32_t page) { bits[page / 64] &= ~(uint64_t{1} << (page % 64)); }
+// A slot of its own for a new region, or null when the table is full.
+Region* ClaimRegion() {
+  uint32_t slot = __atomic_load_n(&regionsClaimed, __ATOMIC_RELAXED);
+  do {
+    if (slot == kMaxRegions) return nullptr;
+  } while (!__atomic_compare_exchange_n(&regionsClaimed, &slot, slot + 1, true, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_RELAXED));
+  return &regions[slot];
+}
+
+uint32_t Mask(uint32_t page) { return uint32_t{1} << (page % kBitsPerWord); }
+bool TestBit(const uint32_t* bits, uint32_t page) {
+  return (__atomic_load_n(&bits[page / kBitsPerWord], __ATOMIC_RELAXED) & Mask(page)) != 0;
+}
+void SetBit(uint32_t* bits, uint32_t page) {
+  __atomic_fetch_or(&bits[page / kBitsPerWord], Mask(page), __ATOMIC_RELAXED);
+}
+void ClearBit(uint32_t* bits, uint32_t page) {
+  __atomic_fetch_and(&bits[page / kBitsPerWord], ~Mask(page), __ATOMIC_RELAXED);
+}
 
 uint32_t PageIndex(const Region& r, const void* address) {
   return static_cast<uint32_t>((static_cast<const char*>(address) - r.base) / kPageSize);
@@ -78,22 +106,30 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   if (TakeInjectedFailure(MemoryService::Reserve, &injected)) return injected;
   if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
   uint64_t pages = (uint64_t{size} + kPageSize - 1) / kPageSize;
-  if (pages > kMaxRegionPages || regionCount == kMaxRegions) return ERROR_NOT_ENOUGH_MEMORY;
+  if (pages > kMaxRegionPages || __atomic_load_n(&regionsClaimed, __ATOMIC_RELAXED) == kMaxRegions)
+    return ERROR_NOT_ENOUGH_MEMORY;
   // A region committed whole is mapped with its access at once; the commit
   // answers the failure seam as DosSetMem's would.
   ApiRet commitFailure = NO_ERROR;
   bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(MemoryService::Commit, &commitFailure);
-  void* mapped = mmap(nullptr, pages * kPageSize, commit ? Protection(flags & kAccessBits) : PROT_NONE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  size_t length = pages * kPageSize;
+  void* mapped =
+      mmap(TakeReservationPlace(size), length, commit ? Protection(flags & kAccessBits) : PROT_NONE,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return ErrorFromErrno(errno);
-  Region& r = regions[regionCount++];
-  r = Region{};
-  r.base = static_cast<char*>(mapped);
-  r.pages = static_cast<uint32_t>(pages);
-  r.access = flags & kAccessBits;
-  *base = mapped;
+  // The slot is claimed once the mapping exists, so that a refused mapping
+  // costs none.  A slot is claimed once: its bits are still clear.
+  Region* r = ClaimRegion();
+  if (r == nullptr) {
+    munmap(mapped, length);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  r->pages = static_cast<uint32_t>(pages);
+  r->access = flags & kAccessBits;
   if (commit)
-    for (uint32_t p = 0; p < r.pages; ++p) SetBit(r.committed, p);
+    for (uint32_t p = 0; p < r->pages; ++p) SetBit(r->committed, p);
+  __atomic_store_n(&r->base, static_cast<char*>(mapped), __ATOMIC_RELEASE);
+  *base = mapped;
   return commitFailure;
 }
 
@@ -143,11 +179,11 @@ ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
   if (!withoutAccess && mprotect(start, length, guard ? PROT_NONE : Protection(access)) != 0)
     return ErrorFromErrno(errno);
   for (uint64_t p = first; p <= last; ++p) {
-    SetBit(r->committed, static_cast<uint32_t>(p));
     if (guard)
       SetBit(r->guard, static_cast<uint32_t>(p));
     else
       ClearBit(r->guard, static_cast<uint32_t>(p));
+    SetBit(r->committed, static_cast<uint32_t>(p));
   }
   return NO_ERROR;
 }
@@ -189,8 +225,10 @@ void MoveGuardBelow(void* page) {
   if (index == 0) return;
   uint32_t below = index - 1;
   if (TestBit(r->committed, below)) return;
-  SetBit(r->committed, below);
+  // The guard bit first: a reader never sees the page as committed with
+  // access.
   SetBit(r->guard, below);
+  SetBit(r->committed, below);
 }
 
 // The pages of one region are walked from the top down.  The guard pages
@@ -228,8 +266,8 @@ bool CommitThroughGuard(const void* low, const void* high, const void* line) {
       runLow = index;
       // The page below becomes the guard page, as MoveGuardBelow makes it.
       if (index > 0 && !TestBit(r->committed, index - 1)) {
-        SetBit(r->committed, index - 1);
         SetBit(r->guard, index - 1);
+        SetBit(r->committed, index - 1);
       }
     } else if (TestBit(r->committed, index)) {
       if (!commitRun()) return false;

@@ -47,6 +47,8 @@ ReadTarget scriptedReads;
 WriteTarget scriptedWrites;
 TerminalScript terminalScript;
 void* terminalContext;
+ReservationPlacement reservationPlacement;
+void* placementContext;
 
 }  // namespace
 
@@ -77,6 +79,15 @@ bool TakeScriptedTerminalByte(int timeoutMs, int* byte) {
   if (terminalScript == nullptr) return false;
   *byte = terminalScript(terminalContext, timeoutMs);
   return true;
+}
+
+void PlaceReservations(ReservationPlacement placement, void* context) {
+  reservationPlacement = placement;
+  placementContext = context;
+}
+
+void* TakeReservationPlace(uint32_t size) {
+  return reservationPlacement == nullptr ? nullptr : reservationPlacement(placementContext, size);
 }
 
 void FailServiceCall(Service service, uint32_t skip, ApiRet code) {

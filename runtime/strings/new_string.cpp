@@ -35,10 +35,12 @@ void NewString(void** variable, uint16_t capacity, uint8_t flags) {
 
 void NewHeapString(uint8_t** variable, int32_t capacity, uint8_t flags) {
   if (capacity <= 0) {
-    RaiseAtCaller(ExcepActualDiscriminant, QualifierWord(ExcepStringSizeError, 0), 0, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepActualDiscriminant, QualifierWord(ExcepStringSizeError, 0), capacity,
+                  __builtin_frame_address(0));
     capacity = kRepairedHeapStringCapacity;
   } else if (capacity > kMaxHeapStringCapacity) {
-    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), 0, __builtin_frame_address(0));
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), capacity,
+                  __builtin_frame_address(0));
     capacity = kRepairedHeapStringCapacity;
   }
   auto k = static_cast<uint32_t>(capacity);

@@ -22,8 +22,8 @@ inline constexpr int32_t kRepairedHeapStringCapacity = 100;
 
 // *variable designates the first character of a new HeapString of capacity
 // K, or is null.  K <= 0 raises ExcepActualDiscriminant, K above 32760
-// ExcepLocalLimit, both with qualifier ExcepStringSizeError; when the program
-// continues, K is 100.
+// ExcepLocalLimit, both with qualifier ExcepStringSizeError and K as
+// information; when the program continues, K is 100.
 [[gnu::noinline]] void NewHeapString(uint8_t** variable, int32_t capacity, uint8_t flags);
 
 // Returns the block of NewString (capacity K) at `reference` to the heap.

@@ -10,6 +10,7 @@
 #include "heap_fixture.h"
 #include "memory/heap_lock.h"
 #include "platform/mutex_services.h"
+#include "support/process.h"
 
 namespace heaptest {
 
@@ -196,6 +197,17 @@ TEST_F(HeapLocking, ThreadsShareTheHeapUnderTheLock) {
     // The released blocks merged back into one node per arena.
     for (rt::HeapArena* arena : Arenas()) EXPECT_EQ(FreeBlocks(arena).size(), 1u);
   });
+}
+
+// Seen from outside: allocations at every depth of the last pages above the
+// stack's line, each under a handler that takes the overflow; another
+// thread's heap operation gets through after each (heap_overflow.cpp).
+TEST(HeapLockingProgram, AStackOverflowTakenByAHandlerLeavesTheHeapUnlocked) {
+  test::ProcessResult r = test::RunProcess({test::BinPath("heap_overflow")});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.output.rfind("overflows taken ", 0), 0u) << r.output;
+  EXPECT_NE(r.output, "overflows taken 0\r\n");
 }
 
 TEST(MutexServices, RequestsNestAndBelongToTheirThread) {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "support/continuing_raises.h"
 #include "exceptions/exception_codes.h"
 #include "heap_fixture.h"
+#include "memory/heap_index.h"
 #include "platform/memory_map.h"
 
 namespace heaptest {
@@ -59,14 +64,20 @@ TEST_F(Heap, TooLargeRequestsAreRefusedWithoutABlock) {
   });
 }
 
+// Arena after arena: the indexes of fifteen arenas share a reservation, and
+// the last one's pages end where the reservation ends.
 TEST_F(Heap, TheLargestBlockFillsAFreshArena) {
+  constexpr int kArenas = 15;
   OnFreshHeap([] {
-    void* whole = Allocate(rt::kHeapLargestBlock);
-    EXPECT_EQ(Locate(whole), (Place{0, kFirst}));
-    EXPECT_EQ(rt::heapFirstArena->top, rt::kArenaSize);
-    EXPECT_EQ(rt::heapFirstArena->commitMark, rt::kArenaSize);
-    static_cast<char*>(whole)[rt::kHeapLargestBlock - 1] = 1;  // committed to the end
-    EXPECT_EQ(Locate(Allocate(8)), (Place{1, kFirst}));
+    for (int arena = 0; arena < kArenas; ++arena) {
+      void* whole = nullptr;
+      ASSERT_EQ(Outcome([&] { whole = Allocate(rt::kHeapLargestBlock); }), Nothing()) << "arena " << arena;
+      EXPECT_EQ(Locate(whole), (Place{arena, kFirst}));
+      EXPECT_EQ(Arenas()[arena]->top, rt::kArenaSize);
+      EXPECT_EQ(Arenas()[arena]->commitMark, rt::kArenaSize);
+      static_cast<char*>(whole)[rt::kHeapLargestBlock - 1] = 1;  // committed to the end
+    }
+    EXPECT_EQ(Locate(Allocate(8)), (Place{kArenas, kFirst}));
   });
 }
 
@@ -252,21 +263,29 @@ TEST_F(Heap, ASecondArenaTakesWhatTheFirstCannotHold) {
   });
 }
 
+// The index commits with the arena: 8 bytes of position bits and 2 of
+// segment sizes per 256 bytes of the arena, each in whole pages.
 TEST_F(Heap, CommitmentFollowsTopByPages) {
   struct Case {
     int32_t size;
     uint32_t commitMark;
+    uint32_t indexPart;  // bytes of each of the index's two tables
   } cases[] = {
-      {0xFDC, 0x1000},   // top 0xFFC: the 4 bytes above it are committed
-      {0xFE0, 0x2000},   // top reaches the mark
-      {0x2FDC, 0x3000},  // top 0x2FFC
-      {0x3000, 0x4000},  // top 0x3020
+      {0xFDC, 0x1000, 0x1000},     // top 0xFFC: the 4 bytes above it are committed
+      {0xFE0, 0x2000, 0x1000},     // top reaches the mark
+      {0x2FDC, 0x3000, 0x1000},    // top 0x2FFC
+      {0x3000, 0x4000, 0x1000},    // top 0x3020
+      {0x1FFDC, 0x20000, 0x1000},  // 128 KB: a page of each table
+      {0x1FFE0, 0x21000, 0x2000},  // one page more
   };
   for (const Case& c : cases) {
     OnFreshHeap([&] {
       EXPECT_EQ(rt::heapFirstArena->commitMark, 0x1000u);
       auto* block = static_cast<char*>(Allocate(c.size));
       EXPECT_EQ(rt::heapFirstArena->commitMark, c.commitMark) << c.size;
+      const rt::ArenaIndex* index = rt::IndexOf(rt::heapFirstArena);
+      EXPECT_EQ(index->wordsCommitted, c.indexPart) << c.size;
+      EXPECT_EQ(index->segmentsCommitted, c.indexPart) << c.size;
       EXPECT_EQ(rt::QueryPage(Base(0) + c.commitMark - 1), rt::PageState::Committed);
       EXPECT_EQ(rt::QueryPage(Base(0) + c.commitMark), rt::PageState::Reserved);
       block[c.size - 1] = 1;
@@ -297,6 +316,68 @@ TEST_F(Heap, RefusedReservationsAndCommitmentsGiveNoBlock) {
       static_cast<char*>(block)[c.second - 1] = 1;
     });
   }
+}
+
+// Every refusal on the way of an allocation that needs a new arena (its
+// index, its reservation, its first page, the pages of its first block)
+// leaves the heap as it was, with no new arena linked; the next allocation
+// is served from the new arena.
+TEST_F(Heap, EveryRefusalForANewArenaLeavesTheHeapAsItWas) {
+  for (rt::MemoryService service : {rt::MemoryService::Reserve, rt::MemoryService::Commit}) {
+    bool served = false;
+    for (uint32_t skip = 0; !served && skip < 32; ++skip) {
+      OnFreshHeap([&] {
+        Allocate(15000000);
+        Snapshot before = Take();
+        rt::FailMemoryServiceCall(service, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
+        Raised raised = Outcome([] { rt::HeapAllocate(2000000, 0, nullptr); });
+        if (rt::ServiceFailurePending(service)) {  // the allocation made fewer calls
+          rt::ClearMemoryServiceFailures();
+          served = true;
+          EXPECT_EQ(raised, Nothing());
+          return;
+        }
+        EXPECT_EQ(raised, kNoMemory) << "refusal after " << skip;
+        EXPECT_EQ(Arenas().size(), 1u) << "refusal after " << skip;
+        EXPECT_EQ(Take(), before) << "refusal after " << skip;
+        void* block = Allocate(2000000);
+        EXPECT_EQ(Locate(block), (Place{1, kFirst})) << "refusal after " << skip;
+        static_cast<char*>(block)[2000000 - 1] = 1;
+      });
+    }
+    EXPECT_TRUE(served);
+  }
+}
+
+// The size of the process's address space, from /proc/self/statm.
+uint64_t AddressSpaceBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%llu", &pages) != 1) ADD_FAILURE() << "no /proc/self/statm";
+  if (statm != nullptr) std::fclose(statm);
+  return pages * rt::kPageSize;
+}
+
+// A refused first page of a new arena keeps its reservation for the next
+// arena: refusals after refusals take no more address space (each would
+// take 16 MB, and a 32-bit process has room for about 250).
+TEST_F(Heap, RefusedFirstPagesOfNewArenasTakeNoMoreAddressSpace) {
+  OnFreshHeap([] {
+    Allocate(rt::kHeapLargestBlock);  // the next allocation needs a new arena
+    // The new arena's index first: a refused reservation leaves it made.
+    for (uint32_t skip = 0; rt::IndexOfNumber(rt::FirstArenaNumber() + 1) == nullptr; ++skip) {
+      rt::FailMemoryServiceCall(rt::MemoryService::Reserve, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
+      ASSERT_EQ(Outcome([] { rt::HeapAllocate(16, 0, nullptr); }), kNoMemory);
+    }
+    uint64_t before = AddressSpaceBytes();
+    for (int i = 0; i < 100; ++i) {
+      rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+      ASSERT_EQ(Outcome([] { rt::HeapAllocate(16, 0, nullptr); }), kNoMemory) << i;
+    }
+    EXPECT_LT(AddressSpaceBytes() - before, 2u * rt::kArenaSize);
+    EXPECT_EQ(Arenas().size(), 1u);
+    EXPECT_EQ(Locate(Allocate(16)), (Place{1, kFirst}));
+  });
 }
 
 TEST_F(Heap, ARefusedFirstArenaIsCreatedByTheNextAllocation) {
@@ -374,6 +455,81 @@ TEST_F(Heap, BytesInUseCountWhatWasHandedOutAndNotReleased) {
     rt::HeapFree(c, 3000000);
     EXPECT_EQ(rt::HeapBytesInUse(), 15000000u);
     EXPECT_EQ(rt::HeapFreeBytes(), 3000100u);
+  });
+}
+
+// Arenas at addresses spread over a terabyte, so that some of the 16 MB
+// units of the address space they start in share a slot of the heap's
+// table of arenas by address: each block is still found by its address and
+// released.
+struct SpreadPlaces {
+  char* span;
+  std::vector<uint32_t> arenaUnits;  // in order, for the arenas
+  size_t nextArena = 0;
+  uint32_t nextOther;  // other reservations from the span's top down
+};
+
+void* PlaceSpread(void* context, uint32_t size) {
+  auto* places = static_cast<SpreadPlaces*>(context);
+  if (size == rt::kArenaSize && places->nextArena < places->arenaUnits.size())
+    return places->span + uint64_t{places->arenaUnits[places->nextArena++]} * rt::kArenaSize;
+  return places->span + uint64_t{places->nextOther--} * rt::kArenaSize;
+}
+
+TEST_F(Heap, ArenasSpreadOverTheAddressSpaceAreFoundByTheirBlocks) {
+  if (sizeof(void*) < 8)
+    GTEST_SKIP() << "a 32-bit address space has 256 units of 16 MB, each with a slot of its own";
+  constexpr uint32_t kSpanUnits = 65536;         // 1 TB
+  constexpr int kArenas = 256;                   // placed ones, after the first
+  constexpr int32_t kHalf = rt::kArenaSize / 2;  // two do not fit an arena
+  // A free range to place the arenas in: reserved and given back.
+  auto spanBytes = static_cast<size_t>(uint64_t{kSpanUnits} * rt::kArenaSize);
+  void* span = mmap(nullptr, spanBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(span, MAP_FAILED);
+  munmap(span, spanBytes);
+  SpreadPlaces places{static_cast<char*>(span), {}, 0, kSpanUnits - 1};
+  std::mt19937 random(2027);
+  std::vector<bool> taken(kSpanUnits / 2);
+  while (places.arenaUnits.size() < kArenas) {
+    uint32_t unit = static_cast<uint32_t>(random() % taken.size());
+    if (!taken[unit]) places.arenaUnits.push_back(unit);
+    taken[unit] = true;
+  }
+  OnFreshHeap([&] {
+    rt::PlaceReservations(PlaceSpread, &places);
+    std::vector<void*> blocks;
+    for (int i = 0; i <= kArenas; ++i) blocks.push_back(Allocate(kHalf));  // the first in the first arena
+    rt::PlaceReservations(nullptr, nullptr);
+    int placed = 0;
+    for (size_t i = 0; i < places.arenaUnits.size(); ++i)
+      if (Base(static_cast<int>(i) + 1) == places.span + uint64_t{places.arenaUnits[i]} * rt::kArenaSize)
+        ++placed;
+    EXPECT_EQ(placed, kArenas) << "arenas at the places asked";
+    for (void* block : blocks) {
+      EXPECT_EQ(Outcome([&] { rt::CheckLiveHeapPointer(block); }), Nothing());
+      EXPECT_EQ(Outcome([&] { rt::HeapFree(block, kHalf); }), Nothing());
+    }
+    EXPECT_EQ(rt::HeapBytesInUse(), 0u);
+    for (rt::HeapArena* arena : Arenas()) {
+      EXPECT_EQ(FreeBlocks(arena), (FreeList{{kFirst, kHalf}}));
+    }
+  });
+}
+
+// 257 arenas hold more than 4 GB: the totals do not wrap.
+TEST_F(Heap, TotalsOverArenasGoBeyondFourGigabytes) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit address space cannot hold 4 GB of arenas";
+  OnFreshHeap([] {
+    constexpr uint64_t kBlocks = 257;
+    constexpr uint64_t kTotal = kBlocks * rt::kHeapLargestBlock;  // 4,311,736,288
+    std::vector<void*> blocks;
+    for (uint64_t i = 0; i < kBlocks; ++i) blocks.push_back(Allocate(rt::kHeapLargestBlock));
+    EXPECT_EQ(Arenas().size(), kBlocks);
+    EXPECT_EQ(rt::HeapBytesInUse(), kTotal);
+    EXPECT_EQ(rt::HeapFreeBytes(), 0u);
+    for (void* block : blocks) rt::HeapFree(block, rt::kHeapLargestBlock);
+    EXPECT_EQ(rt::HeapFreeBytes(), kTotal);
+    EXPECT_EQ(rt::HeapBytesInUse(), 0u);
   });
 }
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include "platform/failure_seam.h"
 #include "platform/memory_map.h"
@@ -144,15 +149,75 @@ INSTANTIATE_TEST_SUITE_P(Walks, CommitThroughGuard,
                                          GuardWalk{"NothingToRelease", 6, 1, true, true, 6}),
                          [](const testing::TestParamInfo<GuardWalk>& info) { return std::string(info.param.name); });
 
+// Threads that reserve at the same time each get a region of their own,
+// which the layer knows: its pages can be committed and queried.  Each
+// round runs in a child process, with the table as the test left it; the
+// child's exit code is the number of regions the layer lost.
+int ReserveAtOnceAndCountUnknown() {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 200;
+  std::vector<void*> bases(kThreads * kEach, nullptr);
+  std::atomic<int> waiting{kThreads};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+      for (int k = 0; k < kEach; ++k)
+        if (rt::DosAllocMem(&bases[t * kEach + k], kPage, rt::PAG_READ | rt::PAG_WRITE) != rt::NO_ERROR)
+          ++refused;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int unknown = refused.load();
+  for (void* base : bases) {
+    if (base == nullptr || rt::QueryPage(base) != rt::PageState::Reserved ||
+        rt::DosSetMem(base, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT) != rt::NO_ERROR ||
+        rt::QueryPage(base) != rt::PageState::Committed) {
+      ++unknown;
+      continue;
+    }
+    *static_cast<volatile char*>(base) = 1;
+  }
+  return unknown;
+}
+
+TEST(Memory, RegionsReservedByThreadsAtOnceAreAllKnown) {
+  constexpr int kRounds = 100;
+  int failedRounds = 0, lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(std::min(ReserveAtOnceAndCountUnknown(), 100));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+    if (WEXITSTATUS(status) != 0) {
+      ++failedRounds;
+      lost += WEXITSTATUS(status);
+    }
+  }
+  EXPECT_EQ(failedRounds, 0) << "rounds of " << kRounds << " that lost regions (" << lost << " in all)";
+}
+
 // A region committed at its reservation, and the failure seam's refusal of
 // that commitment, which leaves it reserved.
+// Sizes: a part of a page, and the largest region, whose bits fill the
+// page map to its end.
 TEST(Memory, CommittedAtReservation) {
+  struct Case {
+    uint32_t size, pages;
+  } cases[] = {{2 * kPage + 1, 3}, {0x1000000, 4096}};
   void* base = nullptr;
-  ASSERT_EQ(rt::DosAllocMem(&base, 2 * kPage + 1, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT), rt::NO_ERROR);
-  char* p = static_cast<char*>(base);
-  for (uint32_t page = 0; page < 3; ++page) {
-    EXPECT_EQ(rt::QueryPage(p + page * kPage), rt::PageState::Committed);
-    p[page * kPage] = 1;
+  for (const Case& c : cases) {
+    ASSERT_EQ(rt::DosAllocMem(&base, c.size, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT), rt::NO_ERROR);
+    char* p = static_cast<char*>(base);
+    for (uint32_t page = 0; page < c.pages; ++page)
+      EXPECT_EQ(rt::QueryPage(p + page * kPage), rt::PageState::Committed) << c.size << " page " << page;
+    p[0] = 1;
+    p[c.size - 1] = 1;
   }
   rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, 8);
   EXPECT_EQ(rt::DosAllocMem(&base, kPage, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT), 8u);

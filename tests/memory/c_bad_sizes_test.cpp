@@ -1,0 +1,68 @@
+// A negative length or size given to the C interface, seen from outside
+// (c_bad_sizes.c): the runtime's error with the value as information, no
+// blanks and no block.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exceptions/exception_codes.h"
+#include "support/process.h"
+
+namespace {
+
+struct BadSize {
+  const char* name;
+  int exitCode;                  // the exception's code
+  const char* kind;              // the report's kind line
+  const char* qualifier;         // its qualifier line, or empty
+  const char* value;             // the information value
+  const char* continued;         // what the program writes when continued
+  const char* output = "[\r\n";  // standard output when the report ends the program
+};
+
+const BadSize kBadSizes[] = {
+    {"string-length", rt::ExcepTotalWidth, "Language - Format - TotalWidth", "StringSizeError", "-5", "]",
+     "[\r\n\r\n"},  // the statement's line end, given at the end
+    {"allocate-8", rt::ExcepAllocationFailure, "System - AllocationFailure", "", "-8", "no block"},
+    {"allocate-100000", rt::ExcepAllocationFailure, "System - AllocationFailure", "", "-100000", "no block"},
+    {"allocate-large", rt::ExcepAllocationFailure, "System - AllocationFailure", "", "16777185", "no block"},
+    {"free-8", rt::ExcepPointer, "Language - Access - Pointer", "", "-8", "released"},
+    {"heap-string", rt::ExcepActualDiscriminant, "Language - Nonstatic - ActualDiscriminant",
+     "StringSizeError", "-3", "capacity 100"},
+};
+
+class CBadSizes : public testing::TestWithParam<BadSize> {};
+
+// Standard output redirected: the report ends the program.
+TEST_P(CBadSizes, AreReportedWithTheirValue) {
+  const BadSize& c = GetParam();
+  test::ProcessResult r = test::RunProcess({test::BinPath("c_bad_sizes"), c.name});
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  EXPECT_EQ(r.output, c.output);  // no blanks, nothing after the refused operation
+  EXPECT_NE(r.error.find(std::string("ExcepKind: ") + c.kind + "\r\n"), std::string::npos) << r.error;
+  if (*c.qualifier != 0) {
+    EXPECT_NE(r.error.find(std::string("Qualifier: ") + c.qualifier + "\r\n"), std::string::npos) << r.error;
+  }
+  EXPECT_NE(r.error.find(std::string("Info value: ") + c.value + "  (hex "), std::string::npos) << r.error;
+}
+
+// At the console, continued: the repair, then the program goes on.
+TEST_P(CBadSizes, ContinueWithTheirRepair) {
+  const BadSize& c = GetParam();
+  test::TerminalResult r = test::RunInTerminal({test::BinPath("c_bad_sizes"), c.name}, "continue? ", "y");
+  EXPECT_EQ(r.exitCode, 0) << r.screen;
+  std::string end = std::string("continue? y\r\n\r\n") + c.continued + "\r\ncontinued\r\n";
+  ASSERT_GE(r.screen.size(), end.size()) << r.screen;
+  EXPECT_EQ(r.screen.substr(r.screen.size() - end.size()), end) << r.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CBadSizes, testing::ValuesIn(kBadSizes),
+                         [](const testing::TestParamInfo<BadSize>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+}  // namespace
