@@ -91,8 +91,10 @@ class Checker {
     if (unit.kind == Unit::Kind::Program)
       for (DeclPtr& d : unit.decls)
         if (d->exported) diag_.Error(d->pos, "a program exports nothing; only a module can");
-    for (Symbol* g : m_->globals)
-      if (!g->used && !g->exported && !g->imported) diag_.Warning(g->pos, "variable '" + g->name + "' is never used");
+    // After an error a variable may look unused only because its statement was dropped.
+    if (diag_.ErrorCount() == 0)
+      for (Symbol* g : m_->globals)
+        if (!g->used && !g->exported && !g->imported) diag_.Warning(g->pos, "variable '" + g->name + "' is never used");
     BuildInterface();
   }
 
@@ -234,11 +236,7 @@ class Checker {
         t->base = element;
         t->low = OrdinalLow(index);
         t->high = OrdinalHigh(index);
-        if (t->high - t->low >= (1 << 24)) {
-          diag_.Error(te.pos, "the array is too large");
-          return types_.error();
-        }
-        return t;
+        return Limited(t, te.pos);
       }
       case TypeExpr::Kind::Record: {
         Type* t = NewType(TKind::Record);
@@ -253,7 +251,7 @@ class Checker {
           t->fields.push_back({f.name, ft});
         }
         if (t->fields.empty()) diag_.Error(te.pos, "a record has at least one field");
-        return t;
+        return Limited(t, te.pos);
       }
       case TypeExpr::Kind::Pointer: {
         const Type* target;
@@ -293,6 +291,28 @@ class Checker {
         return t;
       }
     }
+    return types_.error();
+  }
+
+  // The bytes a variable of the type takes, about; big types are refused so
+  // that no declaration makes an image the C compiler cannot hold.
+  static double SizeOf(const Type* t) {
+    switch (t->kind) {
+      case TKind::Array: return static_cast<double>(t->high - t->low + 1) * SizeOf(t->base);
+      case TKind::Record: {
+        double n = 0;
+        for (const Field& f : t->fields) n += SizeOf(f.type);
+        return n;
+      }
+      case TKind::String: return static_cast<double>(t->capacity) + 2;
+      case TKind::Chars: return static_cast<double>(t->capacity);
+      case TKind::Text: return 64;
+      default: return 8;
+    }
+  }
+  const Type* Limited(const Type* t, const Position& at) {
+    if (SizeOf(t) <= static_cast<double>(1 << 24)) return t;
+    diag_.Error(at, "the type is too large: a variable of it takes more than 16 MB");
     return types_.error();
   }
 
@@ -492,7 +512,7 @@ class Checker {
     inProc_ = false;
     result_ = nullptr;
     for (Symbol* l : locals)
-      if (!l->used) diag_.Warning(l->pos, "variable '" + l->name + "' is never used");
+      if (!l->used && diag_.ErrorCount() == 0) diag_.Warning(l->pos, "variable '" + l->name + "' is never used");
     scopes_.pop_back();
     scopes_.pop_back();
     m_->procs[static_cast<size_t>(currentProc_)].locals = locals;
@@ -997,6 +1017,8 @@ class Checker {
   void CheckExpr(Expr& e, const Type* expected = nullptr, bool statement = false) {
     if (++exprDepth_ > 400) {
       --exprDepth_;
+      if (!depthReported_) diag_.Error(e.pos, "the expression is nested too deeply");
+      depthReported_ = true;
       e.type = types_.error();
       return;
     }
@@ -1010,6 +1032,7 @@ class Checker {
     if (statement && e.kind != ExprKind::Call) return;
     switch (e.kind) {
       case ExprKind::IntLit:
+        if (!e.name.empty()) return;  // stands for a syntax error, reported already
         if (e.tooLarge || e.integer > INT32_MAX) {
           // -2147483648 is written as the negation of a literal one too large.
           if (!e.tooLarge && e.integer == static_cast<int64_t>(INT32_MAX) + 1 && negatedLiteral_ == &e) {
@@ -1208,8 +1231,8 @@ class Checker {
   }
 
   void CheckRecordAgg(Expr& e, const Type* expected) {
-    for (ExprPtr& k : e.kids) CheckExpr(*k);
     if (!expected || expected->kind != TKind::Record) {
+      for (ExprPtr& k : e.kids) CheckExpr(*k);
       if (!expected || expected->kind != TKind::Error)
         diag_.Error(e.pos, "a record value stands where a record type is known: an initial value or a constant of that type");
       return;
@@ -1223,6 +1246,7 @@ class Checker {
       size_t f = 0;
       while (f < expected->fields.size() && expected->fields[f].name != e.names[i]) ++f;
       if (f == expected->fields.size()) {
+        CheckExpr(*e.kids[i]);
         diag_.Error(e.namePositions[i], TypeName(expected) + " has no field '" + e.names[i] + "'");
         ok = false;
         continue;
@@ -1233,7 +1257,7 @@ class Checker {
         continue;
       }
       Expr& k = *e.kids[i];
-      if (k.kind == ExprKind::RecordAgg || k.kind == ExprKind::ArrayAgg) CheckExpr(k, expected->fields[f].type);
+      CheckExpr(k, expected->fields[f].type);
       if (k.type->kind == TKind::Error) {
         ok = false;
         continue;
@@ -1610,6 +1634,7 @@ class Checker {
   const Type* result_ = nullptr;
   bool inProc_ = false;
   int exprDepth_ = 0;
+  bool depthReported_ = false;
   const Expr* negatedLiteral_ = nullptr;
 };
 

@@ -68,11 +68,28 @@ KC_INLINE int32_t kc_char_index(int32_t i, uint32_t length) {
   return i >= 1 && (uint32_t)i <= length ? i - 1 : 0;
 }
 KC_INLINE void kc_push_char(uint8_t c) { kz_push_chars(&c, 1); }
-/* After real arithmetic: the fault the unit left pending, where it does not trap. */
+/* After real arithmetic: the fault the unit left pending, where it does not
+   trap.  On x86 the arithmetic is SSE, whose faults are masked: a result that
+   is no longer finite is the overflow or the invalid operation itself. */
+#if defined(__x86_64__) || defined(__i386__)
+static __attribute__((noinline, unused)) double kc_real(double r) {
+  if (__builtin_isnan(r))
+    kz_raise_at(KZ_ExcepOSFailure, KZ_QUALIFIER_WORD(KZ_ExcepFloatingInvalidOp, 0), 0, __builtin_return_address(0));
+  else if (__builtin_isinf(r))
+    kz_raise_at(KZ_ExcepFloatingOverflow, KZ_QUALIFIER_WORD(KZ_ExcepNoQualifier, 0), 0, __builtin_return_address(0));
+  return r;
+}
+static __attribute__((noinline, unused)) double kc_divisor(double b) {
+  if (b == 0.0) kz_raise_at(KZ_ExcepIllegalValue, KZ_QUALIFIER_WORD(KZ_ExcepDivZero, 0), 0, __builtin_return_address(0));
+  return b;
+}
+#else
 KC_INLINE double kc_real(double r) {
   kz_check_floating_point();
   return r;
 }
+KC_INLINE double kc_divisor(double b) { return b; }
+#endif
 /* A line entry of the module's table: the code from the previous entry to here. */
 #define KC_LINE_ENTRY(section, line) \
   __asm__ volatile("\t.pushsection " section ",\"a\"\n\t.subsection 1\n\t.short " #line \
@@ -303,8 +320,10 @@ class Emitter {
         return "{" + CString(text) + "}";
       }
       case TKind::Array: {
-        std::string s = "{{";
         int64_t n = t->high - t->low + 1;
+        if (v.kind != ConstValue::Kind::Aggregate)  // every element the same: one range
+          return "{{[0 ... " + std::to_string(n - 1) + "] = " + CInit(ConstValue{}, t->base) + "}}";
+        std::string s = "{{";
         for (int64_t i = 0; i < n; ++i) {
           ConstValue element;
           if (v.kind == ConstValue::Kind::Aggregate && static_cast<size_t>(i) < v.elements.size())
@@ -347,7 +366,7 @@ class Emitter {
 
   void EmitGlobal(const Symbol& g) {
     if (g.imported) return;
-    std::string storage = g.exported ? "" : "static ";
+    std::string storage = g.exported ? "" : "static __attribute__((unused)) ";
     std::string init = g.hasInit ? CInit(g.value, g.type) : NeedsImage(g.type) ? CInit(ConstValue{}, g.type) : "";
     if (init.empty()) {
       std::string zero = g.type->kind == TKind::Array || g.type->kind == TKind::Record || g.type->kind == TKind::Text
@@ -449,7 +468,7 @@ class Emitter {
     decls_ += std::string(program ? "static " : "") + "uint32_t " + flag + " = KZ_MODULE_NOT_INITIALIZED;\n";
     std::string nameBytes = "{" + std::to_string(std::min<size_t>(n.size(), 255));
     for (unsigned char c : n.substr(0, 255)) nameBytes += ", " + std::to_string(c);
-    decls_ += "static const uint8_t kx_" + n + "__name[] = " + nameBytes + "};\n";
+    decls_ += "static const uint8_t kx_" + n + "__name[] __attribute__((unused)) = " + nameBytes + "};\n";
     // The check entry: this module's version against what the importer expects,
     // then the check entries of the modules it imports.
     code_ += "\n/* The check entry of " + n + ". */\n";
@@ -580,20 +599,18 @@ class Emitter {
     Out("{");
     ++indent_;
     Out("int32_t " + lo + " = " + from + ", " + hi + " = " + to + ";");
-    std::string first = s.down ? hi : lo, last = s.down ? lo : hi;
-    (void)first;
-    Out("if (" + lo + " <= " + hi + ") {");
+    Out(std::string("if (") + lo + (s.down ? " >= " : " <= ") + hi + ") {");
     ++indent_;
     if (t->kind == TKind::Subrange || t->kind == TKind::Enum || t->kind == TKind::Char || t->kind == TKind::Bool) {
       Out("kc_range(" + lo + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
       Out("kc_range(" + hi + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
     }
     std::string counter = "kc_i" + std::to_string(id);
-    Out("for (int32_t " + counter + " = " + (s.down ? hi : lo) + ";; " + counter + (s.down ? "--" : "++") + ") {");
+    Out("for (int32_t " + counter + " = " + lo + ";; " + counter + (s.down ? "--" : "++") + ") {");
     ++indent_;
     Out(var + " = (" + CType(t) + ")" + counter + ";");
     EmitBlock(s.blocks[0]);
-    Out("if (" + counter + " == " + (s.down ? lo : hi) + ") break;");
+    Out("if (" + counter + " == " + hi + ") break;");
     --indent_;
     Out("}");
     --indent_;
@@ -741,7 +758,7 @@ class Emitter {
         Out("kz_write_real_fixed(" + file + ", " + Val(*item.fraction) + ", " + (width.empty() ? "0" : width) + ", " +
             value + ");");
       } else {
-        Out("kz_write_real_float(" + file + ", " + (width.empty() ? "0" : width) + ", " + value + ");");
+        Out("kz_write_real_float(" + file + ", " + (width.empty() ? "14" : width) + ", " + value + ");");
       }
     } else if (v.isConst && v.value.kind == ConstValue::Kind::String) {
       std::string n = std::to_string(v.value.text.size());
@@ -890,6 +907,7 @@ class Emitter {
         if (e.type->kind == TKind::StrValue) return "0";  // only pushed, see Push
         if (e.type->kind == TKind::Real) {
           const char* op = e.op == Op::Add ? " + " : e.op == Op::Sub ? " - " : e.op == Op::Mul ? " * " : " / ";
+          if (e.op == Op::RealDiv) return "kc_real(" + Real(a) + " / kc_divisor(" + Real(b) + "))";
           return "kc_real(" + Real(a) + op + Real(b) + ")";
         }
         const char* f = e.op == Op::Add ? "kc_add(" : e.op == Op::Sub ? "kc_sub(" : "kc_mul(";

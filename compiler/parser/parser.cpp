@@ -379,10 +379,12 @@ class Parser {
     }
     while (!BlockEnds()) {
       size_t before = at_;
+      int errors = diagnostics_.ErrorCount();
       StmtPtr s = ParseStmt();
       if (s) block.push_back(std::move(s));
       if (!Accept(Tok::Semicolon)) {
-        Error("expected ';' after the statement, found " + Describe(Cur().kind));
+        // After an error inside the statement, only the resynchronisation.
+        if (diagnostics_.ErrorCount() == errors) Error("expected ';' after the statement, found " + Describe(Cur().kind));
         SkipToSync();
       }
       if (at_ == before) Next();
@@ -568,6 +570,7 @@ class Parser {
     DepthGuard guard(*this);
     if (!guard.ok) {
       ExprPtr e = NewExpr(ExprKind::IntLit, Cur().pos);
+      e->name = "<error>";
       Next();
       return e;
     }
@@ -656,7 +659,9 @@ class Parser {
     Position at = Cur().pos;
     if (!guard.ok) {
       Next();
-      return NewExpr(ExprKind::IntLit, at);
+      ExprPtr e = NewExpr(ExprKind::IntLit, at);
+      e->name = "<error>";
+      return e;
     }
     ExprPtr e;
     switch (Cur().kind) {
@@ -733,6 +738,7 @@ class Parser {
       default:
         Error("expected an expression, found " + Describe(Cur().kind));
         e = NewExpr(ExprKind::IntLit, at);
+        e->name = "<error>";
         if (!Is(Tok::Semicolon) && !Is(Tok::End) && !Is(Tok::RParen) && !BlockEnds()) Next();
         return e;
     }
