@@ -80,6 +80,7 @@ class Parser {
       if (at_ == before) {
         Error(unit.kind == Unit::Kind::Program ? "expected a declaration or 'main'"
                                                : "expected a declaration, 'init' or 'final'");
+        Next();  // at least one token, so that every round makes progress
         SkipToSync();
       }
     }
