@@ -683,7 +683,8 @@ class Emitter {
       case Builtin::Close: Out("kz_close_file(" + FileRef(*a[0]) + ");"); return;
       case Builtin::ExitCode: Out("kz_set_exit_code(" + Val(*a[0]) + ");"); return;
       case Builtin::ReadLine: {
-        // The characters of the current line into the string, then past the line end.
+        // The characters of the current line into the string; the rest of the
+        // line, and its end, are passed over.
         int64_t k = a[1]->type->capacity;
         std::string places = StrPlaces(*a[1]);
         int id = ++temp_;
@@ -695,6 +696,7 @@ class Emitter {
         Out("  kz_read_chars(" + f + ", &" + d + ");");
         Out("  kz_end_bounded_store(" + d + "p, " + std::to_string(k) + ", (kz_string_destination){" + d + ".address, (uint32_t)" +
             d + ".count});");
+        Out("  while (!kz_eof(" + f + ") && !kz_eoln(" + f + ")) kz_get(" + f + ");");
         Out("  if (!kz_eof(" + f + ")) kz_get(" + f + ");");
         Out("}");
         return;

@@ -3,7 +3,8 @@
 // "# exit: N" line gives the exit code, "# kzc: OPTIONS" kzc's options, and
 // NAME.report the lines the runtime's report must hold), it reports the
 // wrong programs of errors/ exactly as NAME.err says, with exit code 1 on
-// errors and 0 otherwise.
+// errors and 0 otherwise.  NAME.in, when there is one, is the program's
+// standard input.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -98,7 +99,9 @@ TEST_P(ProgramTest, PrintsItsExpectedOutput) {
   ASSERT_EQ(built.exitCode, 0) << built.error;
   EXPECT_EQ(built.error, "");
 
-  test::ProcessResult run = test::RunProcess({program});
+  test::ProcessOptions options;
+  if (fs::exists(dir / (GetParam() + ".in"))) options.input = Read(dir / (GetParam() + ".in"));
+  test::ProcessResult run = test::RunProcess({program}, options);
   std::string exit = Header(text, "exit");
   EXPECT_EQ(run.exitCode, exit.empty() ? 0 : std::stoi(exit)) << run.error;
   EXPECT_EQ(run.output, WithCrLf(Read(dir / (GetParam() + ".out"))));
