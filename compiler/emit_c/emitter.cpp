@@ -19,6 +19,10 @@ const char kPrelude[] = R"(#include <kzrt/kzrt.h>
 #endif
 
 #define KC_INLINE static inline __attribute__((always_inline, unused))
+/* Heap blocks are 4-byte aligned: reals and pointers, which a heap variable
+   may hold, are declared with that alignment. */
+typedef double kc_real64 __attribute__((aligned(4)));
+typedef uint8_t* kc_heap_string __attribute__((aligned(4)));
 /* Integer arithmetic: an overflow is the runtime's IntegerOverflow. */
 KC_INLINE int32_t kc_add(int32_t a, int32_t b) {
   int32_t r;
@@ -248,9 +252,16 @@ class Emitter {
       case TKind::Int: return "int32_t";
       case TKind::Bool: case TKind::Char: case TKind::Enum: return "uint8_t";
       case TKind::Subrange: return IsByteSized(t) ? "uint8_t" : "int32_t";
-      case TKind::Real: return "double";
+      case TKind::Real: return "kc_real64";
       case TKind::Text: return "kz_file";
-      case TKind::Pointer: return t->base->kind == TKind::HeapStr ? "uint8_t*" : CType(t->base) + "*";
+      case TKind::Pointer: {
+        if (t->base->kind == TKind::HeapStr) return "kc_heap_string";
+        std::string target = CType(t->base);
+        std::string name = "kc_pointer_" + std::to_string(t->base->id);
+        if (emittedNames_.insert(name).second)
+          types_ += "typedef " + target + "* " + name + " __attribute__((aligned(4)));\n";
+        return name;
+      }
       case TKind::HeapStr: case TKind::StrValue: return "uint8_t*";
       case TKind::String: {
         std::string name = "kc_string_" + std::to_string(t->capacity);
