@@ -668,12 +668,23 @@ class Emitter {
       case Builtin::New: {
         const Type* target = a[0]->type->base;
         std::string p = LValue(*a[0]);
+        // Through a local: the variable may be a 4-byte aligned pointer on the heap.
+        int id = ++temp_;
+        std::string block = "kc_block" + std::to_string(id);
         if (target->kind == TKind::HeapStr) {
-          Out("kz_new_heap_string(&" + p + ", " + Val(*a[1]) + ", 0);");
+          Out("{");
+          Out("  uint8_t* " + block + ";");
+          Out("  kz_new_heap_string(&" + block + ", " + Val(*a[1]) + ", 0);");
+          Out("  " + p + " = " + block + ";");
+          Out("}");
           return;
         }
         std::string type = CType(target);
-        Out("kz_heap_allocate((int32_t)sizeof(" + type + "), 1, (void**)&" + p + ");");
+        Out("{");
+        Out("  void* " + block + ";");
+        Out("  kz_heap_allocate((int32_t)sizeof(" + type + "), 1, &" + block + ");");
+        Out("  " + p + " = " + block + ";");
+        Out("}");
         if (NeedsImage(target))
           Out("if (" + p + ") __builtin_memcpy(" + p + ", &" + ConstObject(ConstValue{}, target) + ", sizeof(" + type + "));");
         return;
@@ -853,7 +864,26 @@ class Emitter {
            e.kind == ExprKind::Deref;
   }
 
-  std::string Bool(const ::kzc::Expr& e) { return Val(e); }
+  // A condition: without the parentheses that wrap it whole (a C compiler
+  // warns about `if ((a == b))`).
+  std::string Bool(const ::kzc::Expr& e) {
+    std::string s = Val(e);
+    if (s.size() < 3 || s.front() != '(' || s.back() != ')' || s[1] == '{') return s;
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+      char c = s[i];
+      if (inString) {
+        if (c == '\\') ++i;
+        else if (c == '"') inString = false;
+        continue;
+      }
+      if (c == '"') inString = true;
+      else if (c == '(') ++depth;
+      else if (c == ')' && --depth == 0 && i + 1 != s.size()) return s;
+    }
+    return s.substr(1, s.size() - 2);
+  }
 
   // A value converted for storing into `t`: an integer as a real, a range check for a subrange.
   std::string Converted(const ::kzc::Expr& e, const Type* t) {
