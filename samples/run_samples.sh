@@ -23,41 +23,34 @@ show_diff() {
   diff <(cat -v "$1") <(cat -v "$2") | sed 's/^/   /'
 }
 
+# check PROGRAM REFERENCE VERDICT: runs the program under its heading and
+# compares its output with the file REFERENCE; VERDICT names the reference.
+check() {
+  echo
+  echo "== $1"
+  ${KZRT_EMULATOR:-} "$bin/$1" > "$output"
+  code=$?
+  cat "$output"
+  total=$((total + 1))
+  if [ "$code" -eq 0 ] && cmp -s "$output" "$2"; then
+    echo "-- matches $3"
+    matched=$((matched + 1))
+  else
+    echo "-- DIFFERS from $3 (exit code $code)"
+    show_diff "$2" "$output"
+    status=1
+  fi
+}
+
 for run in "${runs[@]}"; do
   program=${run%%:*}
   sample=${run#*:}
   expected=$samples/$sample/expected-output.txt
-  echo
-  echo "== $program"
-  ${KZRT_EMULATOR:-} "$bin/$program" > "$output"
-  code=$?
-  cat "$output"
-  total=$((total + 1))
-  if [ "$code" -eq 0 ] && cmp -s "$output" "$expected"; then
-    echo "-- matches ${expected#"$2"/}"
-    matched=$((matched + 1))
-  else
-    echo "-- DIFFERS from ${expected#"$2"/} (exit code $code)"
-    show_diff "$expected" "$output"
-    status=1
-  fi
+  check "$program" "$expected" "${expected#"$2"/}"
   # The same sample written in kz, against the program just run.
   if [ "$program" = "$sample" ] && [ -x "$bin/${program}_kz" ]; then
     cp "$output" "$twin"
-    echo
-    echo "== ${program}_kz"
-    ${KZRT_EMULATOR:-} "$bin/${program}_kz" > "$output"
-    code=$?
-    cat "$output"
-    total=$((total + 1))
-    if [ "$code" -eq 0 ] && cmp -s "$output" "$twin"; then
-      echo "-- matches samples/$sample/$sample.kz's C++ twin $program byte for byte"
-      matched=$((matched + 1))
-    else
-      echo "-- DIFFERS from its C++ twin $program (exit code $code)"
-      show_diff "$twin" "$output"
-      status=1
-    fi
+    check "${program}_kz" "$twin" "samples/$sample/$sample.kz's C++ twin $program byte for byte"
   fi
 done
 echo

@@ -856,6 +856,11 @@ class Checker {
     }
     for (ExprPtr& a : e.kids)
       if (a->type->kind == TKind::Error) return;
+    // Reports `message` at the first argument unless `ok`.
+    auto require = [&](bool ok, const std::string& message) {
+      if (!ok) diag_.Error(e.kids[0]->pos, message);
+      return ok;
+    };
     auto stringArg = [&](size_t i) {
       if (IsStringLike(e.kids[i]->type)) return true;
       diag_.Error(e.kids[i]->pos, "'" + e.name + "' takes a string, not " + TypeName(e.kids[i]->type));
@@ -888,20 +893,12 @@ class Checker {
         e.type = types_.intType();
         return;
       case Builtin::Ord:
-        if (!args(1)) return;
-        if (!IsOrdinal(e.kids[0]->type)) {
-          diag_.Error(e.kids[0]->pos, "'ord' takes a value of an ordinal type");
-          return;
-        }
+        if (!args(1) || !require(IsOrdinal(e.kids[0]->type), "'ord' takes a value of an ordinal type")) return;
         e.type = types_.intType();
         if (e.kids[0]->isConst) SetConst(e, types_.intType(), Ordinal(e.kids[0]->value.ordinal));
         return;
       case Builtin::Chr:
-        if (!args(1)) return;
-        if (!IsIntegral(e.kids[0]->type)) {
-          diag_.Error(e.kids[0]->pos, "'chr' takes an integer");
-          return;
-        }
+        if (!args(1) || !require(IsIntegral(e.kids[0]->type), "'chr' takes an integer")) return;
         e.type = types_.charType();
         if (e.kids[0]->isConst) {
           int64_t v = e.kids[0]->value.ordinal;
@@ -913,12 +910,8 @@ class Checker {
         }
         return;
       case Builtin::Succ: case Builtin::Pred: {
-        if (!args(1)) return;
+        if (!args(1) || !require(IsOrdinal(e.kids[0]->type), "'" + e.name + "' takes a value of an ordinal type")) return;
         const Type* t = e.kids[0]->type;
-        if (!IsOrdinal(t)) {
-          diag_.Error(e.kids[0]->pos, "'" + e.name + "' takes a value of an ordinal type");
-          return;
-        }
         e.type = t;
         if (e.kids[0]->isConst) {
           int64_t v = e.kids[0]->value.ordinal + (b == Builtin::Succ ? 1 : -1);
@@ -932,11 +925,7 @@ class Checker {
         return;
       }
       case Builtin::Abs:
-        if (!args(1)) return;
-        if (!IsNumeric(e.kids[0]->type)) {
-          diag_.Error(e.kids[0]->pos, "'abs' takes a number");
-          return;
-        }
+        if (!args(1) || !require(IsNumeric(e.kids[0]->type), "'abs' takes a number")) return;
         e.type = e.kids[0]->type->kind == TKind::Real ? types_.realType() : types_.intType();
         if (e.kids[0]->isConst) {
           if (e.type->kind == TKind::Real) {
@@ -973,12 +962,9 @@ class Checker {
         return;
       }
       case Builtin::Dispose:
-        if (!args(1)) return;
-        if (e.kids[0]->type->kind != TKind::Pointer) {
-          diag_.Error(e.kids[0]->pos, "'dispose' takes a pointer variable");
+        if (!args(1) || !require(e.kids[0]->type->kind == TKind::Pointer, "'dispose' takes a pointer variable") ||
+            !CheckWritable(*e.kids[0]))
           return;
-        }
-        if (!CheckWritable(*e.kids[0])) return;
         e.type = types_.voidType();
         return;
       case Builtin::OpenOut: case Builtin::OpenIn: case Builtin::Close:
@@ -998,11 +984,7 @@ class Checker {
         e.type = types_.voidType();
         return;
       case Builtin::ExitCode:
-        if (!args(1)) return;
-        if (!IsIntegral(e.kids[0]->type)) {
-          diag_.Error(e.kids[0]->pos, "an exit code is an integer");
-          return;
-        }
+        if (!args(1) || !require(IsIntegral(e.kids[0]->type), "an exit code is an integer")) return;
         e.type = types_.voidType();
         return;
       case Builtin::None: return;

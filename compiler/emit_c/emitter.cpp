@@ -221,19 +221,7 @@ class Emitter {
     return out;
   }
   // An assembler string inside a C string literal.
-  static std::string AsmString(const std::string& s) {
-    std::string out = "\\\"";
-    for (unsigned char c : s) {
-      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-        out += static_cast<char>(c);
-      } else {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\\\%03o", c);
-        out += buffer;
-      }
-    }
-    return out + "\\\"";
-  }
+  static std::string AsmString(const std::string& s) { return Escape(CString(s)); }
 
   std::string PositionRecord(const std::string& procName, int index) {
     std::string label = "kc_posrec_" + m_.name + "_" + std::to_string(index);
