@@ -30,7 +30,7 @@ bin=$(realpath "${1:-build-fuzz}")/bin
 case $seconds in '' | *[!0-9]*) echo "not a number of seconds: $seconds" >&2; exit 2 ;; esac
 
 targets=(split_arguments_fuzz text_input_fuzz heap_script_fuzz real_output_fuzz string_temps_fuzz)
-targets+=(command_line_fuzz key_reader_fuzz write_paths_fuzz)
+targets+=(command_line_fuzz key_reader_fuzz write_paths_fuzz kzc_front_fuzz)
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -ra targets <<<"$FUZZ_TARGETS"
   for t in "${targets[@]}"; do
