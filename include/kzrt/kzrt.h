@@ -66,9 +66,19 @@ void kz_enter_frame(kz_frame* frame, uint32_t marker, kz_code_address return_add
 /* Unlinks the frame (the epilogue; use KZ_LEAVE). */
 void kz_leave_frame(kz_frame* frame);
 
-/* A compiled procedure is never inlined: its return address and machine
-   frame are its own. */
+/* A compiled procedure is never inlined, so that its return address and
+   machine frame are its own, and never cloned, so that kzrt-symbolize names
+   it as written (GCC's copies specialised for constant arguments carry
+   suffixes such as `.constprop.0`; Clang makes none and lacks the
+   attribute). */
+#if defined(__has_attribute)
+#if __has_attribute(noclone)
+#define KZ_PROCEDURE __attribute__((noinline, noclone))
+#endif
+#endif
+#ifndef KZ_PROCEDURE
 #define KZ_PROCEDURE __attribute__((noinline))
+#endif
 #define KZ_ENTER(frame, marker) \
   kz_frame frame;               \
   kz_enter_frame(&(frame), (marker), __builtin_return_address(0), __builtin_frame_address(0))
