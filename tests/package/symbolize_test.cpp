@@ -190,6 +190,43 @@ INSTANTIATE_TEST_SUITE_P(Programs, SymbolizeMismatch,
                                          Mismatch{"report_depth3", "report_depth3_stripped",
                                                   ", which has no symbol table"}));
 
+// The indented block of README.md that follows the line holding `after`,
+// without its indentation.
+std::string ReadmeBlockAfter(const std::string& after) {
+  std::ifstream in(KZRT_SOURCE_DIR "/README.md");
+  std::string line, block;
+  while (std::getline(in, line) && line.find(after) == std::string::npos) {
+  }
+  while (std::getline(in, line) && line.rfind("    ", 0) != 0) {
+  }
+  do {
+    if (!line.empty() && line.rfind("    ", 0) != 0) break;
+    block += (line.empty() ? line : line.substr(4)) + "\n";
+  } while (std::getline(in, line));
+  while (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0) block.pop_back();
+  return block;
+}
+
+// The text as the README shows it: LF line ends, addresses as ########, the
+// source paths from the tree's root.
+std::string AsShown(std::string text) {
+  text = std::regex_replace(text, std::regex("\r"), "");
+  text = std::regex_replace(text, std::regex("address [0-9A-F]{8}"), "address ########");
+  return std::regex_replace(text, std::regex(KZRT_SOURCE_DIR "/"), "");
+}
+
+// The README's example is the probe's report of a bad width, and what the
+// symbolizer prints of it, as this build gives them.
+TEST(SymbolizeReadme, TheExampleIsTheProbesReportOfABadWidth) {
+  test::ProcessResult report = test::RunProcess({test::BinPath("rtprobe"), "fault", "width"});
+  ASSERT_EQ(report.exitCode, 39) << report.error;
+  EXPECT_EQ(AsShown(ReadmeBlockAfter("This is the real standard")), AsShown(report.error));
+  test::ProcessResult r = Symbolize(test::BinPath("rtprobe"), report.error);
+  ASSERT_EQ(r.exitCode, 0) << r.error;
+  EXPECT_EQ(AsShown(ReadmeBlockAfter("tools/symbolize/kzrt-symbolize build/bin/rtprobe < report.txt")),
+            AsShown(r.output));
+}
+
 TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
   test::ProcessResult r = test::RunProcess({kSymbolizer, kSource});
   EXPECT_NE(r.exitCode, 0);
