@@ -128,13 +128,13 @@ TEST_P(SymbolizeReport, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThre
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SymbolizeReport,
-                         testing::Values(Build{"report_depth3", Names::C}, Build{"report_depth3_fixed", Names::C},
-                                         Build{"report_depth3_linked", Names::C},
-                                         Build{"report_depth3_linked_fixed", Names::C},
-                                         Build{"report_depth3_cpp", Names::Cpp},
-                                         Build{"report_depth3_no_debug", Names::NoDebugInformation}),
-                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.program); });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SymbolizeReport,
+    testing::Values(Build{"report_depth3", Names::C}, Build{"report_depth3_fixed", Names::C},
+                    Build{"report_depth3_linked", Names::C}, Build{"report_depth3_linked_fixed", Names::C},
+                    Build{"report_depth3_cpp", Names::Cpp},
+                    Build{"report_depth3_no_debug", Names::NoDebugInformation}),
+    [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.program); });
 
 // The runtime's own procedure marking: the probe's procedures, which GCC
 // copied for their constant or unused arguments before, are named as written.
@@ -155,7 +155,8 @@ TEST_P(SymbolizeProbe, NamesTheProceduresOfTheRuntimesProgramsAsWritten) {
   EXPECT_GE(named, 2u) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SymbolizeProbe, testing::Values("nil-write", "int-overflow", "stack-overflow"));
+INSTANTIATE_TEST_SUITE_P(Faults, SymbolizeProbe,
+                         testing::Values("nil-write", "int-overflow", "stack-overflow"));
 
 // A report given with another program on the runtime (linked otherwise, so
 // that its code lies at other offsets), and with the right one stripped of

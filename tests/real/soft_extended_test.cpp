@@ -138,7 +138,8 @@ const std::vector<Pair>& SpecialOperands() {
     std::vector<Pair> pairs;
     for (const Image& magnitude : magnitudes)
       for (uint16_t sign : {0, 0x8000})
-        pairs.push_back(PairOf(Image{magnitude.significand, static_cast<uint16_t>(sign | magnitude.signAndExponent)}));
+        pairs.push_back(
+            PairOf(Image{magnitude.significand, static_cast<uint16_t>(sign | magnitude.signAndExponent)}));
     return pairs;
   }();
   return operands;
