@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +38,33 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// `text` as a regular expression that matches it alone.
-std::string Literal(const std::string& text) {
-  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+// True when `text` is `pattern`, in which one `*` stands for a word: a run
+// of characters without a blank.
+bool Matches(const std::string& text, const std::string& pattern) {
+  size_t star = pattern.find('*');
+  if (star == std::string::npos) return text == pattern;
+  std::string before = pattern.substr(0, star), after = pattern.substr(star + 1);
+  if (text.size() < before.size() + after.size() + 1 || text.compare(0, before.size(), before) != 0 ||
+      text.compare(text.size() - after.size(), after.size(), after) != 0)
+    return false;
+  std::string word = text.substr(before.size(), text.size() - before.size() - after.size());
+  return word.find(' ') == std::string::npos;
+}
+
+// The line with every path cut to its file name.
+std::string FileNamesOnly(const std::string& line) {
+  std::string out;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find(' ', start);
+    std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t slash = word.rfind('/');
+    out += slash == std::string::npos ? word : word.substr(slash + 1);
+    if (end == std::string::npos) break;
+    out += ' ';
+    start = end + 1;
+  }
+  return out;
 }
 
 // The address lines of `report` (without their CR) beside the lines that the
@@ -77,22 +100,22 @@ struct Build {
   Names names;
 };
 
-// The expressions that the places of the report's three addresses match.
+// The patterns that the places of the report's three addresses match.
 std::vector<std::string> PlacesOf(Names names) {
   std::string raise = LineOf("raise"), inlined = LineOf("inlined into"), two = LineOf("call of level_three"),
               main = LineOf("call of level_two");
   switch (names) {
     case Names::C: {
       std::string file = "report_depth3.c:";
-      return {Literal("in check_index at " + file + raise + " inlined into level_three at " + file + inlined),
-              Literal("in level_two at " + file + two), Literal("in main_body at " + file + main)};
+      return {"in check_index at " + file + raise + " inlined into level_three at " + file + inlined,
+              "in level_two at " + file + two, "in main_body at " + file + main};
     }
     case Names::Cpp: {
       // addr2line names an inlined C++ function of internal linkage by the
       // symbol that holds it; the lines are right.
       std::string file = "report_depth3.cpp:";
-      return {"in \\S+ at " + Literal(file + raise + " inlined into level_three at " + file + inlined),
-              Literal("in level_two(int) at " + file + two), Literal("in main_body() at " + file + main)};
+      return {"in * at " + file + raise + " inlined into level_three at " + file + inlined,
+              "in level_two(int) at " + file + two, "in main_body() at " + file + main};
     }
     case Names::NoDebugInformation:
       return {"in level_three", "in level_two", "in main_body"};
@@ -122,8 +145,8 @@ TEST_P(SymbolizeReport, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThre
   ASSERT_EQ(lines.size(), places.size()) << r.output;
   for (size_t i = 0; i < lines.size(); ++i) {
     // addr2line names the source by the path it was compiled from.
-    std::string shown = std::regex_replace(lines[i].shown, std::regex(R"(/\S*/(report_depth3\.c))"), "$1");
-    EXPECT_TRUE(std::regex_match(shown, std::regex(Literal(lines[i].original + "  ") + places[i] + "\r")))
+    std::string shown = FileNamesOnly(lines[i].shown);
+    EXPECT_TRUE(Matches(shown, lines[i].original + "  " + places[i] + "\r"))
         << shown << "\nwanted: " << places[i];
   }
 }
@@ -210,10 +233,22 @@ std::string ReadmeBlockAfter(const std::string& after) {
 
 // The text as the README shows it: LF line ends, addresses as ########, the
 // source paths from the tree's root.
-std::string AsShown(std::string text) {
-  text = std::regex_replace(text, std::regex("\r"), "");
-  text = std::regex_replace(text, std::regex("address [0-9A-F]{8}"), "address ########");
-  return std::regex_replace(text, std::regex(KZRT_SOURCE_DIR "/"), "");
+std::string AsShown(const std::string& text) {
+  std::string shown;
+  const std::string root = KZRT_SOURCE_DIR "/", address = "address ";
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r') {
+      ++i;
+    } else if (text.compare(i, root.size(), root) == 0) {
+      i += root.size();
+    } else if (text.compare(i, address.size(), address) == 0 && i + address.size() + 8 <= text.size()) {
+      shown += address + "########";
+      i += address.size() + 8;
+    } else {
+      shown += text[i++];
+    }
+  }
+  return shown;
 }
 
 // The README's example is the probe's report of a bad width, and what the
