@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Says why the tests of the last CTest run were skipped.
+"""Says why the tests of the CTest run under way were skipped.
 
     skip_reasons.py LOG
 
 CTest's summary lists a skipped test as "(Skipped)" and keeps its output in
-LOG (Testing/Temporary/LastTest.log); CTest runs this after the summary
-(CTEST_CUSTOM_POST_TEST), and it prints each reason that a GoogleTest case
-gave for its skip, with the numbers of the tests that gave it, in the order
-of the summary.  Prints nothing when no test was skipped; never fails.
+the run's log.  CTest runs this after the summary (CTEST_CUSTOM_POST_TEST),
+while the log is still LOG (Testing/Temporary/LastTest.log.tmp: it becomes
+LastTest.log only afterwards, so that LastTest.log is the previous run's).
+It prints each reason that a GoogleTest case gave for its skip, with the
+numbers of the tests that gave it, in the order of the summary.  Prints
+nothing when no test was skipped or there is no log; never fails.
 """
 import re
 import sys

@@ -181,38 +181,46 @@ TEST_P(SymbolizeProbe, NamesTheProceduresOfTheRuntimesProgramsAsWritten) {
 INSTANTIATE_TEST_SUITE_P(Faults, SymbolizeProbe,
                          testing::Values("nil-write", "int-overflow", "stack-overflow"));
 
-// A report given with another program on the runtime (linked otherwise, so
-// that its code lies at other offsets), and with the right one stripped of
-// its symbols.
+// A report given with a program that did not write it: another program on
+// the runtime, or the same one built otherwise, their code at other
+// addresses (a program at a fixed address beside position-independent
+// offsets); and the right program stripped of its symbols.
 struct Mismatch {
-  const char* wrote;  // the program that wrote the report
-  const char* given;  // the program given to the symbolizer
-  const char* why;    // what standard error says besides
+  const char* name;
+  std::vector<std::string> wrote;  // the program that wrote the report, and its arguments
+  const char* given;               // the program given to the symbolizer
+  const char* why;                 // what standard error says besides
+  size_t addresses;                // how many the report has
 };
 
 class SymbolizeMismatch : public testing::TestWithParam<Mismatch> {};
 
 TEST_P(SymbolizeMismatch, MarksEveryAddressAsNotBelongingAndFails) {
-  test::ProcessResult report = test::RunProcess({test::BinPath(GetParam().wrote)});
-  ASSERT_EQ(report.exitCode, 15) << report.error;
+  std::vector<std::string> wrote = GetParam().wrote;
+  wrote[0] = test::BinPath(wrote[0]);
+  test::ProcessResult report = test::RunProcess(wrote);
+  ASSERT_NE(report.exitCode, 0) << report.error;
   const std::string given = test::BinPath(GetParam().given);
   test::ProcessResult r = Symbolize(given, report.error);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.error.find("do not belong to " + given + GetParam().why), std::string::npos) << r.error;
 
   std::vector<AddressLine> lines = AddressLines(report.error, r.output);
-  EXPECT_EQ(lines.size(), 3u) << r.output;
+  EXPECT_EQ(lines.size(), GetParam().addresses) << r.output;
   for (const AddressLine& line : lines) {
     EXPECT_EQ(line.shown, line.original + "  not in " + given + "\r");
     EXPECT_NE(r.error.find(line.original.substr(10)), std::string::npos) << r.error;  // the address itself
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SymbolizeMismatch,
-                         testing::Values(Mismatch{"report_depth3", "rtprobe", ":"},
-                                         Mismatch{"report_depth3_linked", "report_depth3", ":"},
-                                         Mismatch{"report_depth3", "report_depth3_stripped",
-                                                  ", which has no symbol table"}));
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SymbolizeMismatch,
+    testing::Values(
+        Mismatch{"AnotherProgram", {"rtprobe", "fault", "width"}, "report_depth3_fixed", ":", 2},
+        Mismatch{"AtAFixedAddress", {"report_depth3"}, "report_depth3_fixed", ":", 3},
+        Mismatch{"PositionIndependent", {"report_depth3_fixed"}, "report_depth3", ":", 3},
+        Mismatch{"Stripped", {"report_depth3"}, "report_depth3_stripped", ", which has no symbol table", 3}),
+    [](const testing::TestParamInfo<Mismatch>& info) { return std::string(info.param.name); });
 
 // The indented block of README.md that follows the line holding `after`,
 // without its indentation.
