@@ -38,17 +38,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// True when `text` is `pattern`, in which one `*` stands for a word: a run
-// of characters without a blank.
+// True when `text` is `pattern`, in which each `*` stands for a word: a run
+// of characters without a blank, followed by a blank or the end.
 bool Matches(const std::string& text, const std::string& pattern) {
-  size_t star = pattern.find('*');
-  if (star == std::string::npos) return text == pattern;
-  std::string before = pattern.substr(0, star), after = pattern.substr(star + 1);
-  if (text.size() < before.size() + after.size() + 1 || text.compare(0, before.size(), before) != 0 ||
-      text.compare(text.size() - after.size(), after.size(), after) != 0)
-    return false;
-  std::string word = text.substr(before.size(), text.size() - before.size() - after.size());
-  return word.find(' ') == std::string::npos;
+  size_t at = 0, from = 0;
+  for (size_t star; (star = pattern.find('*', from)) != std::string::npos; from = star + 1) {
+    if (text.compare(at, star - from, pattern, from, star - from) != 0) return false;
+    at += star - from;
+    size_t end = text.find(' ', at);
+    if (end == at) return false;
+    at = end == std::string::npos ? text.size() : end;
+  }
+  return text.compare(at, std::string::npos, pattern, from, std::string::npos) == 0;
 }
 
 // The line with every path cut to its file name.
@@ -111,10 +112,11 @@ std::vector<std::string> PlacesOf(Names names) {
               "in level_two at " + file + two, "in main_body at " + file + main};
     }
     case Names::Cpp: {
-      // addr2line names an inlined C++ function of internal linkage by the
-      // symbol that holds it; the lines are right.
+      // addr2line names inlined C++ functions by their linkage names or
+      // their plain ones, or by the symbol that holds them, as the
+      // compiler's debugging information lets it; the lines are the same.
       std::string file = "report_depth3.cpp:";
-      return {"in * at " + file + raise + " inlined into level_three at " + file + inlined,
+      return {"in * at " + file + raise + " inlined into * at " + file + inlined,
               "in level_two(int) at " + file + two, "in main_body() at " + file + main};
     }
     case Names::NoDebugInformation:
