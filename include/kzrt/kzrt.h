@@ -209,8 +209,8 @@ extern kz_file* const kz_standard_output;
 void kz_open_standard_output_once(void);
 /* Opens `file` as the standard output (handle 1, for writing) or input
    (handle 0, for reading) text file and lists it among the open files.
-   Its buffer and name come from the heap: ExcepAllocationFailure when the
-   heap cannot grow. */
+   Its list node, buffer and name come from the heap: ExcepAllocationFailure
+   when the heap cannot grow. */
 void kz_open_standard_file(KZ_BOOL output, kz_file* file);
 /* Writes the pending line end of a text file open for writing, flushes it
    and closes its handle (handles 0 to 2 stay open); nothing for a closed
