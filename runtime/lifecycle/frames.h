@@ -67,8 +67,14 @@ extern __thread ProcedureFrame* currentFrame;
 
 // Prologue and epilogue of a compiled procedure.  Compiled procedures are
 // never inlined, so that the return address and the machine frame are their
-// own.
+// own, and never cloned, so that the symbolizer names them as written (GCC's
+// copies specialised for constant or reduced arguments carry suffixes such as
+// `.constprop.0`; Clang makes no such copies and has no such attribute).
+#if __has_cpp_attribute(gnu::noclone)
+#define RT_PROCEDURE [[gnu::noinline, gnu::noclone]]
+#else
 #define RT_PROCEDURE [[gnu::noinline]]
+#endif
 #define RT_ENTER(frame, marker)                                                      \
   ::rt::ProcedureFrame frame;                                                        \
   ::rt::EnterFrame(&(frame), (marker), __builtin_return_address(0), __builtin_frame_address(0))

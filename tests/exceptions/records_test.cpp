@@ -135,6 +135,11 @@ TEST(Raise, CaseErrorAndUserException) {
     static const uint8_t empty[] = {0};
     c = test::Protect([] { rt::RaiseUserException(empty, 0); });
     EXPECT_EQ(c.text, "");
+    // No message at all: the same, without reading one.
+    c = test::Protect([] { rt::RaiseUserException(nullptr, 5); });
+    EXPECT_EQ(c.code, rt::ExcepUser);
+    EXPECT_EQ(c.text, "");
+    EXPECT_EQ(c.information, 5);
   });
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "platform/code_addresses.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
@@ -131,6 +135,51 @@ TEST(Report, AddressesNameTheirPlaceWithAddr2line) {
   while (fgets(line, sizeof line, pipe) != nullptr) names += line;
   pclose(pipe);
   EXPECT_NE(names.find("Inner"), std::string::npos) << names;
+}
+
+// The loaded object that holds `address`: its load bias and whether it is
+// the program itself (the first object listed).
+struct LoadedObject {
+  const void* address;
+  uintptr_t bias = 0;
+  bool found = false, program = false;
+};
+
+int FindObject(dl_phdr_info* info, size_t, void* data) {
+  auto* object = static_cast<LoadedObject*>(data);
+  auto at = reinterpret_cast<uintptr_t>(object->address);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD && at >= start && at < start + segment.p_memsz) {
+      object->bias = info->dlpi_addr;
+      object->found = true;
+      object->program = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// A code address in a shared object (the C library of this dynamically
+// linked test) is reported as its offset in that object, as addr2line on the
+// object takes it; one in no loaded object stays as it is.
+TEST(Report, AddressesOutsideTheProgramsImage) {
+  LoadedObject libc{reinterpret_cast<const void*>(&getpid)};
+  dl_iterate_phdr(FindObject, &libc);
+  ASSERT_TRUE(libc.found);
+  if (libc.program) GTEST_SKIP() << "the C library is linked into the test program";
+  auto at = reinterpret_cast<uintptr_t>(libc.address);
+  EXPECT_EQ(rt::CodeOffsetInImage(libc.address), static_cast<uint32_t>(at - libc.bias));
+
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  const void* nowhere = static_cast<char*>(page) + 0x123;
+  LoadedObject none{nowhere};
+  dl_iterate_phdr(FindObject, &none);
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(rt::CodeOffsetInImage(nowhere), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nowhere)));
+  munmap(page, 4096);
 }
 
 // The decision on a console.

@@ -1,5 +1,6 @@
 // Every program of docs/compiled-code.md, compiled as the guide says (the
-// public header, the library, the package's options and nothing else), run,
+// public header, the library, the package's options and nothing else) and
+// optimised, as compiled code is (locals live in registers there), run,
 // and compared with the output block under it: the exact standard output
 // (lines end in CR LF), the exit code when the block names one, and the
 // lines a report block wants to see on standard error.
@@ -96,8 +97,8 @@ TEST_P(GuideProgram, CompilesRunsAndPrintsWhatTheGuideShows) {
 
   bool c = snippet.language == "c";
   std::vector<std::string> compile = {
-      c ? KZRT_C_COMPILER : KZRT_CXX_COMPILER, c ? "-std=c11" : "-std=c++20", "-Wall", "-Wextra", "-Werror",
-      "-I" KZRT_SOURCE_DIR "/include"};
+      c ? KZRT_C_COMPILER : KZRT_CXX_COMPILER, c ? "-std=c11" : "-std=c++20", "-O2", "-Wall", "-Wextra",
+      "-Werror", "-I" KZRT_SOURCE_DIR "/include"};
   for (const std::string& option : SplitWords(KZRT_CODE_OPTIONS)) compile.push_back(option);
   compile.insert(compile.end(), {source.string(), "-o", program.string(), KZRT_LIBRARY});
   // As the guide tells a program with pointers among its code to be linked:

@@ -1,7 +1,10 @@
-// kzrt-symbolize on a real report of depth 3: every address line gains the
-// function and the source line of its place (the call, for a return
-// address; the helper and the procedure it is inlined into, innermost
-// first), and every other line stays as it was.
+// kzrt-symbolize on real reports.  A report of depth 3: every address line
+// gains the function and the source line of its place (the call, for a
+// return address; the helper and the procedure it is inlined into, innermost
+// first), procedures are named as written (GCC copies none of them), and
+// every other line stays as it was.  A report given with a program that did
+// not write it: its addresses are marked as not belonging, and the exit
+// status says so.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +17,7 @@
 namespace {
 
 const std::string kSource = KZRT_SOURCE_DIR "/tests/package/report_depth3.c";
+const std::string kSymbolizer = KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize";
 
 // The number of the source line that carries `mark`.
 std::string LineOf(const std::string& mark) {
@@ -34,55 +38,243 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// True when `text` is `pattern`, in which each `*` stands for a word: a run
+// of characters without a blank, followed by a blank or the end.
+bool Matches(const std::string& text, const std::string& pattern) {
+  size_t at = 0, from = 0;
+  for (size_t star; (star = pattern.find('*', from)) != std::string::npos; from = star + 1) {
+    if (text.compare(at, star - from, pattern, from, star - from) != 0) return false;
+    at += star - from;
+    size_t end = text.find(' ', at);
+    if (end == at) return false;
+    at = end == std::string::npos ? text.size() : end;
+  }
+  return text.compare(at, std::string::npos, pattern, from, std::string::npos) == 0;
+}
+
+// The line with every path cut to its file name.
+std::string FileNamesOnly(const std::string& line) {
+  std::string out;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find(' ', start);
+    std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t slash = word.rfind('/');
+    out += slash == std::string::npos ? word : word.substr(slash + 1);
+    if (end == std::string::npos) break;
+    out += ' ';
+    start = end + 1;
+  }
+  return out;
+}
+
+// The address lines of `report` (without their CR) beside the lines that the
+// symbolizer made of them; every other line must come back as it was.
+struct AddressLine {
+  std::string original, shown;
+};
+std::vector<AddressLine> AddressLines(const std::string& report, const std::string& symbolized) {
+  std::vector<std::string> before = Lines(report), after = Lines(symbolized);
+  std::vector<AddressLine> addresses;
+  EXPECT_EQ(after.size(), before.size()) << symbolized;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    std::string original = before[i].substr(0, before[i].find('\r'));
+    if (original.rfind("  address ", 0) == 0)
+      addresses.push_back({original, after[i]});
+    else
+      EXPECT_EQ(after[i], before[i]);
+  }
+  return addresses;
+}
+
+test::ProcessResult Symbolize(const std::string& program, const std::string& report) {
+  test::ProcessOptions options;
+  options.input = report;
+  return test::RunProcess({kSymbolizer, program}, options);
+}
+
+// How a build of report_depth3 names its procedures.
+enum class Names { C, Cpp, NoDebugInformation };
+
+struct Build {
+  const char* program;
+  Names names;
+};
+
+// The patterns that the places of the report's three addresses match.
+std::vector<std::string> PlacesOf(Names names) {
+  std::string raise = LineOf("raise"), inlined = LineOf("inlined into"), two = LineOf("call of level_three"),
+              main = LineOf("call of level_two");
+  switch (names) {
+    case Names::C: {
+      std::string file = "report_depth3.c:";
+      return {"in check_index at " + file + raise + " inlined into level_three at " + file + inlined,
+              "in level_two at " + file + two, "in main_body at " + file + main};
+    }
+    case Names::Cpp: {
+      // addr2line names inlined C++ functions by their linkage names or
+      // their plain ones, or by the symbol that holds them, as the
+      // compiler's debugging information lets it; the lines are the same.
+      std::string file = "report_depth3.cpp:";
+      return {"in * at " + file + raise + " inlined into * at " + file + inlined,
+              "in level_two(int) at " + file + two, "in main_body() at " + file + main};
+    }
+    case Names::NoDebugInformation:
+      return {"in level_three", "in level_two", "in main_body"};
+  }
+  return {};
+}
+
 // The same program position-independent and loaded at a fixed address, linked
 // dynamically and as the programs are (static by default): the report's
-// offsets count from the image's start either way.
-class Symbolize : public testing::TestWithParam<const char*> {};
+// offsets count from the image's start either way.  Compiled as C++, where a
+// copy that GCC made of a procedure would be named with `[clone ...]`; and
+// without debugging information, where the functions alone are named.
+class SymbolizeReport : public testing::TestWithParam<Build> {};
 
-TEST_P(Symbolize, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
-  const std::string program = test::BinPath(GetParam());
+TEST_P(SymbolizeReport, NamesTheFunctionAndLineOfEachAddressOfAReportOfDepthThree) {
+  const std::string program = test::BinPath(GetParam().program);
   test::ProcessResult report = test::RunProcess({program});
   ASSERT_EQ(report.exitCode, 15) << report.error;  // StringIndex
 
-  test::ProcessOptions options;
-  options.input = report.error;
-  test::ProcessResult r =
-      test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", program}, options);
+  test::ProcessResult r = Symbolize(program, report.error);
   ASSERT_EQ(r.exitCode, 0) << r.error;
+  bool withLines = GetParam().names != Names::NoDebugInformation;
+  EXPECT_EQ(r.error.find("built without -g") == std::string::npos, withLines) << r.error;
 
-  const std::string file = "report_depth3.c:";
-  const std::vector<std::string> places = {
-      "in check_index at " + file + LineOf("raise") + " inlined into level_three at " + file +
-          LineOf("inlined into"),
-      "in level_two at " + file + LineOf("call of level_three"),
-      "in main_body at " + file + LineOf("call of level_two"),
-  };
-  std::vector<std::string> before = Lines(report.error), after = Lines(r.output);
-  ASSERT_EQ(after.size(), before.size()) << r.output;
-  size_t addresses = 0;
-  for (size_t i = 0; i < before.size(); ++i) {
-    std::string original = before[i].substr(0, before[i].find('\r'));
-    if (original.rfind("  address ", 0) != 0) {
-      EXPECT_EQ(after[i], before[i]);
-      continue;
-    }
-    ASSERT_LT(addresses, places.size()) << r.output;
+  const std::vector<std::string> places = PlacesOf(GetParam().names);
+  std::vector<AddressLine> lines = AddressLines(report.error, r.output);
+  ASSERT_EQ(lines.size(), places.size()) << r.output;
+  for (size_t i = 0; i < lines.size(); ++i) {
     // addr2line names the source by the path it was compiled from.
-    std::string shown = after[i];
-    for (size_t at; (at = shown.find(KZRT_SOURCE_DIR "/tests/package/")) != std::string::npos;)
-      shown.erase(at, std::string(KZRT_SOURCE_DIR "/tests/package/").size());
-    EXPECT_EQ(shown, original + "  " + places[addresses] + "\r");
-    ++addresses;
+    std::string shown = FileNamesOnly(lines[i].shown);
+    EXPECT_TRUE(Matches(shown, lines[i].original + "  " + places[i] + "\r"))
+        << shown << "\nwanted: " << places[i];
   }
-  EXPECT_EQ(addresses, places.size()) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Symbolize,
-                         testing::Values("report_depth3", "report_depth3_fixed", "report_depth3_linked",
-                                         "report_depth3_linked_fixed"));
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SymbolizeReport,
+    testing::Values(Build{"report_depth3", Names::C}, Build{"report_depth3_fixed", Names::C},
+                    Build{"report_depth3_linked", Names::C}, Build{"report_depth3_linked_fixed", Names::C},
+                    Build{"report_depth3_cpp", Names::Cpp},
+                    Build{"report_depth3_no_debug", Names::NoDebugInformation}),
+    [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.program); });
+
+// The runtime's own procedure marking: the probe's procedures, which GCC
+// copied for their constant or unused arguments before, are named as written.
+class SymbolizeProbe : public testing::TestWithParam<const char*> {};
+
+TEST_P(SymbolizeProbe, NamesTheProceduresOfTheRuntimesProgramsAsWritten) {
+  test::ProcessResult report = test::RunProcess({test::BinPath("rtprobe"), "fault", GetParam()});
+  ASSERT_NE(report.exitCode, 0) << report.error;
+  test::ProcessResult r = Symbolize(test::BinPath("rtprobe"), report.error);
+  ASSERT_EQ(r.exitCode, 0) << r.error;
+  size_t named = 0;
+  for (const std::string& line : Lines(r.output)) {
+    if (line.rfind("  address ", 0) != 0) continue;
+    EXPECT_NE(line.find("  in "), std::string::npos) << line;
+    EXPECT_EQ(line.find("[clone"), std::string::npos) << line;
+    ++named;
+  }
+  EXPECT_GE(named, 2u) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SymbolizeProbe,
+                         testing::Values("nil-write", "int-overflow", "stack-overflow"));
+
+// A report given with a program that did not write it: another program on
+// the runtime, or the same one built otherwise, their code at other
+// addresses (a program at a fixed address beside position-independent
+// offsets); and the right program stripped of its symbols.
+struct Mismatch {
+  const char* name;
+  std::vector<std::string> wrote;  // the program that wrote the report, and its arguments
+  const char* given;               // the program given to the symbolizer
+  const char* why;                 // what standard error says besides
+  size_t addresses;                // how many the report has
+};
+
+class SymbolizeMismatch : public testing::TestWithParam<Mismatch> {};
+
+TEST_P(SymbolizeMismatch, MarksEveryAddressAsNotBelongingAndFails) {
+  std::vector<std::string> wrote = GetParam().wrote;
+  wrote[0] = test::BinPath(wrote[0]);
+  test::ProcessResult report = test::RunProcess(wrote);
+  ASSERT_NE(report.exitCode, 0) << report.error;
+  const std::string given = test::BinPath(GetParam().given);
+  test::ProcessResult r = Symbolize(given, report.error);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.error.find("do not belong to " + given + GetParam().why), std::string::npos) << r.error;
+
+  std::vector<AddressLine> lines = AddressLines(report.error, r.output);
+  EXPECT_EQ(lines.size(), GetParam().addresses) << r.output;
+  for (const AddressLine& line : lines) {
+    EXPECT_EQ(line.shown, line.original + "  not in " + given + "\r");
+    EXPECT_NE(r.error.find(line.original.substr(10)), std::string::npos) << r.error;  // the address itself
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SymbolizeMismatch,
+    testing::Values(
+        Mismatch{"AnotherProgram", {"rtprobe", "fault", "width"}, "report_depth3_fixed", ":", 2},
+        Mismatch{"AtAFixedAddress", {"report_depth3"}, "report_depth3_fixed", ":", 3},
+        Mismatch{"PositionIndependent", {"report_depth3_fixed"}, "report_depth3", ":", 3},
+        Mismatch{"Stripped", {"report_depth3"}, "report_depth3_stripped", ", which has no symbol table", 3}),
+    [](const testing::TestParamInfo<Mismatch>& info) { return std::string(info.param.name); });
+
+// The indented block of README.md that follows the line holding `after`,
+// without its indentation.
+std::string ReadmeBlockAfter(const std::string& after) {
+  std::ifstream in(KZRT_SOURCE_DIR "/README.md");
+  std::string line, block;
+  while (std::getline(in, line) && line.find(after) == std::string::npos) {
+  }
+  while (std::getline(in, line) && line.rfind("    ", 0) != 0) {
+  }
+  do {
+    if (!line.empty() && line.rfind("    ", 0) != 0) break;
+    block += (line.empty() ? line : line.substr(4)) + "\n";
+  } while (std::getline(in, line));
+  while (block.size() >= 2 && block.compare(block.size() - 2, 2, "\n\n") == 0) block.pop_back();
+  return block;
+}
+
+// The text as the README shows it: LF line ends, addresses as ########, the
+// source paths from the tree's root.
+std::string AsShown(const std::string& text) {
+  std::string shown;
+  const std::string root = KZRT_SOURCE_DIR "/", address = "address ";
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\r') {
+      ++i;
+    } else if (text.compare(i, root.size(), root) == 0) {
+      i += root.size();
+    } else if (text.compare(i, address.size(), address) == 0 && i + address.size() + 8 <= text.size()) {
+      shown += address + "########";
+      i += address.size() + 8;
+    } else {
+      shown += text[i++];
+    }
+  }
+  return shown;
+}
+
+// The README's example is the probe's report of a bad width, and what the
+// symbolizer prints of it, as this build gives them.
+TEST(SymbolizeReadme, TheExampleIsTheProbesReportOfABadWidth) {
+  test::ProcessResult report = test::RunProcess({test::BinPath("rtprobe"), "fault", "width"});
+  ASSERT_EQ(report.exitCode, 39) << report.error;
+  EXPECT_EQ(AsShown(ReadmeBlockAfter("This is the real standard")), AsShown(report.error));
+  test::ProcessResult r = Symbolize(test::BinPath("rtprobe"), report.error);
+  ASSERT_EQ(r.exitCode, 0) << r.error;
+  EXPECT_EQ(AsShown(ReadmeBlockAfter("tools/symbolize/kzrt-symbolize build/bin/rtprobe < report.txt")),
+            AsShown(r.output));
+}
 
 TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
-  test::ProcessResult r = test::RunProcess({KZRT_SOURCE_DIR "/tools/symbolize/kzrt-symbolize", kSource});
+  test::ProcessResult r = test::RunProcess({kSymbolizer, kSource});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.error.find("not an ELF file"), std::string::npos) << r.error;
 }

@@ -32,6 +32,24 @@ TEST(ExceptionChain, DispatchOffersNewestFirstUntilOneContinues) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].who, 2);
   EXPECT_EQ(calls[1].who, 1);
+  rt::DosUnsetExceptionHandler(&second);
+  rt::DosUnsetExceptionHandler(&first);
+}
+
+// Only the newest registration can be removed: the chain is a stack.
+TEST(ExceptionChain, UnsetRemovesOnlyTheHead) {
+  rt::ExceptionRegistrationRecord* before = rt::CurrentThreadInfo().registrations;
+  rt::ExceptionRegistrationRecord first{nullptr, Handler<1, rt::XCPT_CONTINUE_SEARCH>};
+  rt::ExceptionRegistrationRecord second{nullptr, Handler<2, rt::XCPT_CONTINUE_SEARCH>};
+  rt::DosSetExceptionHandler(&first);
+  rt::DosSetExceptionHandler(&second);
+  EXPECT_EQ(rt::DosUnsetExceptionHandler(&first), rt::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(rt::CurrentThreadInfo().registrations, &second);
+  EXPECT_EQ(rt::DosUnsetExceptionHandler(&second), rt::NO_ERROR);
+  EXPECT_EQ(rt::CurrentThreadInfo().registrations, &first);
+  EXPECT_EQ(rt::DosUnsetExceptionHandler(&first), rt::NO_ERROR);
+  EXPECT_EQ(rt::CurrentThreadInfo().registrations, before);
+  EXPECT_EQ(rt::DosUnsetExceptionHandler(nullptr), rt::ERROR_INVALID_PARAMETER);
 }
 
 TEST(ExceptionChain, UnwindNotifiesEveryHandlerAndEmptiesTheChain) {

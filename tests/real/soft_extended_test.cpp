@@ -116,14 +116,41 @@ std::vector<Pair> Operands() {
   for (int i = 0; i < 500; ++i) operands.push_back(PairOf(RandomImage(0, 80)));
   for (int i = 0; i < 500; ++i) operands.push_back(PairOf(RandomImage(0x7FFE - 80, 0x7FFE)));
   for (int i = 0; i < 500; ++i) operands.push_back(PairOf(RandomImage(0x3FFF - 70, 0x3FFF + 70)));
-  operands.push_back(PairOf(0.0));
-  operands.push_back(PairOf(-0.0));
   return operands;
 }
 
 const std::vector<Pair>& SharedOperands() {
   static const std::vector<Pair> operands = Operands();
   return operands;
+}
+
+// The operands whose results follow rules of their own, in both signs: zero,
+// the smallest and largest denormals, the smallest normal, one and the
+// largest finite value.
+const std::vector<Pair>& SpecialOperands() {
+  static const std::vector<Pair> operands = [] {
+    const Image magnitudes[] = {{0, 0},
+                                {1, 0},
+                                {~uint64_t{0} >> 1, 0},
+                                {uint64_t{1} << 63, 1},
+                                {uint64_t{1} << 63, 0x3FFF},
+                                {~uint64_t{0}, 0x7FFE}};
+    std::vector<Pair> pairs;
+    for (const Image& magnitude : magnitudes)
+      for (uint16_t sign : {0, 0x8000})
+        pairs.push_back(
+            PairOf(Image{magnitude.significand, static_cast<uint16_t>(sign | magnitude.signAndExponent)}));
+    return pairs;
+  }();
+  return operands;
+}
+
+// Every `stride`th shared operand, and every special one.
+std::vector<const Pair*> Sample(size_t stride) {
+  std::vector<const Pair*> sample;
+  for (size_t i = 0; i < SharedOperands().size(); i += stride) sample.push_back(&SharedOperands()[i]);
+  for (const Pair& special : SpecialOperands()) sample.push_back(&special);
+  return sample;
 }
 
 void ExpectSame(long double unit, SoftExtended soft, const char* what, const Pair& a, const Pair& b) {
@@ -142,14 +169,15 @@ void PrintTo(const Operation& op, std::ostream* out) { *out << op.name; }
 
 class BinaryOperation : public testing::TestWithParam<Operation> {};
 
-// A sample of the operand pairs (every fifth operand with every fifth).
+// A sample of the operand pairs (every fifth operand with every fifth), and
+// every special operand with each of them and with every other.
 TEST_P(BinaryOperation, GivesTheUnitsResult) {
   const Operation& op = GetParam();
-  const std::vector<Pair>& operands = SharedOperands();
+  const std::vector<const Pair*> operands = Sample(5);
   int failures = 0;
-  for (size_t i = 0; i < operands.size() && failures < 20; i += 5)
-    for (size_t j = 0; j < operands.size() && failures < 20; j += 5) {
-      const Pair &a = operands[i], &b = operands[j];
+  for (size_t i = 0; i < operands.size() && failures < 20; ++i)
+    for (size_t j = 0; j < operands.size() && failures < 20; ++j) {
+      const Pair &a = *operands[i], &b = *operands[j];
       long double unit = op.unit(a.unit, b.unit);
       SoftExtended soft = op.soft(a.soft, b.soft);
       if (ImageOf(unit) != ImageOf(soft)) {
@@ -252,6 +280,7 @@ TEST(SoftExtended, ConversionsWithDoubles) {
     ASSERT_EQ(ImageOf(static_cast<long double>(x)), ImageOf(SoftExtended(x))) << std::hexfloat << x;
   }
   std::vector<Pair> values = SharedOperands();
+  values.insert(values.end(), SpecialOperands().begin(), SpecialOperands().end());
   for (int i = 0; i < 200000; ++i) {
     // Exponents from below the smallest subnormal to beyond the largest
     // double; the last 11 bits at, or next to, half a double's unit.
@@ -274,13 +303,12 @@ TEST(SoftExtended, LoadsOfIntegers) {
   for (int32_t n : cases) EXPECT_EQ(ImageOf(static_cast<long double>(n)), ImageOf(SoftExtended(n))) << n;
 }
 
-// Comparisons of every operand pair of the sample, equal values and the two
-// zeros included.
+// Comparisons of operand pairs of the sample, equal values and the special
+// operands, the two zeros among them, included.
 TEST(SoftExtended, Comparisons) {
-  const std::vector<Pair>& operands = SharedOperands();
-  for (size_t i = 0; i < operands.size(); i += 3)
-    for (size_t j = 0; j < operands.size(); j += 7) {
-      const Pair &a = operands[i], &b = operands[j];
+  for (const Pair* first : Sample(3))
+    for (const Pair* second : Sample(7)) {
+      const Pair &a = *first, &b = *second;
       ASSERT_EQ(a.unit < b.unit, a.soft < b.soft) << Show(ImageOf(a.soft)) << " " << Show(ImageOf(b.soft));
       ASSERT_EQ(a.unit == b.unit, a.soft == b.soft) << Show(ImageOf(a.soft)) << " " << Show(ImageOf(b.soft));
       ASSERT_EQ(a.unit <= b.unit, a.soft <= b.soft) << Show(ImageOf(a.soft)) << " " << Show(ImageOf(b.soft));
