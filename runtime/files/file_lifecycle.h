@@ -34,7 +34,8 @@ void CloseFile(FileRecord* file);
 // marked so); the record stays listed and keeps its buffer.
 void ReleaseFile(FileRecord* file);
 
-// Releases and unlists every listed record, the newest first.
+// Releases and unlists every listed record, the newest first.  When output
+// to the console was lost, an exit code of 0 becomes ExcepOSFailure.
 void CloseAllFiles();
 
 // The report ends the program: from now on a file on which a failure was
