@@ -120,6 +120,8 @@ void OpenStandardOutputOnce() {
 
 bool StandardFilesRedirected() { return stdRedirected != 0; }
 
+bool StandardHandlesAreConsole() { return IsConsole(0) && IsConsole(1) && IsConsole(2); }
+
 void CloseFile(FileRecord* file) {
   if (file->handle == -1) return;
   // The failure of this file has been reported once: what it still cannot

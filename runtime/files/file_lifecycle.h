@@ -27,6 +27,10 @@ void OpenStandardOutputOnce();
 
 bool StandardFilesRedirected();
 
+// True when handles 0, 1 and 2 are each the console (a terminal), whatever
+// the program opened: the only case in which the report asks its question.
+bool StandardHandlesAreConsole();
+
 // Writes the pending line end, flushes and closes the handle (above 2).
 void CloseFile(FileRecord* file);
 
