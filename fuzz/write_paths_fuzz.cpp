@@ -247,7 +247,9 @@ class Stepper {
     bool whole = o.rc == rt::NO_ERROR && o.written == n;
     if (o.rc == rt::NO_ERROR) f.offset += o.written;
     f.pending.clear();
-    if (!whole && !f.charDevice) return Raise(Target::File, rt::ExcepOSFailure, rt::ExcepNoQualifier, 0);
+    // The handle is no terminal, whose failures alone are dropped: a failed or
+    // short write raises with the device flag as without it.
+    if (!whole) return Raise(Target::File, rt::ExcepOSFailure, rt::ExcepNoQualifier, 0);
     return true;
   }
 

@@ -1,10 +1,13 @@
 #include "files/file_lifecycle.h"
 
+#include "exceptions/exception_codes.h"
 #include "exceptions/runtime_flags.h"
+#include "exceptions/termination.h"
 #include "exceptions/unwind_hook.h"
 #include "files/file_list.h"
 #include "files/os_file_interface.h"
 #include "memory/heap.h"
+#include "output/console.h"
 #include "output/write_path.h"
 #include "strings/heap_string.h"
 #include "strings/new_string.h"
@@ -117,16 +120,20 @@ void OpenStandardOutputOnce() {
 
 bool StandardFilesRedirected() { return stdRedirected != 0; }
 
+bool StandardHandlesAreConsole() { return IsConsole(0) && IsConsole(1) && IsConsole(2); }
+
 void CloseFile(FileRecord* file) {
   if (file->handle == -1) return;
-  // Written as to a device, whose failed writes are not errors: the
-  // failure of this file has been reported once.
-  if (closingAfterReport && file->lastError != 0) file->flags |= kFlagCharDevice;
+  // The failure of this file has been reported once: what it still cannot
+  // write is dropped.
+  bool quiet = closingAfterReport && file->lastError != 0;
+  if (quiet) file->flags |= kFlagQuietFailures;
   if (file->kind == kFileText && file->mode == kModeWrite && !file->endOfLine) {
     WriteRepeated(file, 1, '\r');
     WriteRepeated(file, 1, '\n');
   }
   if (file->mode == kModeWrite && file->buffer != nullptr) Flush(file);
+  if (quiet) file->flags &= static_cast<uint16_t>(~kFlagQuietFailures);
   if (file->handle > 2) CloseHandle(file->handle);
   file->handle = -1;
 }
@@ -154,6 +161,8 @@ void CloseAllFiles() {
     releasing = nullptr;
     UnlistFile(file);
   }
+  // Output that the console dropped is not a success.
+  if (consoleOutputLost && ExitCode == 0) ExitCode = ExcepOSFailure;
 }
 
 void ReleaseFilesInRange(uint32_t length, void* start) {

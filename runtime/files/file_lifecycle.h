@@ -27,6 +27,10 @@ void OpenStandardOutputOnce();
 
 bool StandardFilesRedirected();
 
+// True when handles 0, 1 and 2 are each the console (a terminal), whatever
+// the program opened: the only case in which the report asks its question.
+bool StandardHandlesAreConsole();
+
 // Writes the pending line end, flushes and closes the handle (above 2).
 void CloseFile(FileRecord* file);
 
@@ -34,7 +38,8 @@ void CloseFile(FileRecord* file);
 // marked so); the record stays listed and keeps its buffer.
 void ReleaseFile(FileRecord* file);
 
-// Releases and unlists every listed record, the newest first.
+// Releases and unlists every listed record, the newest first.  When output
+// to the console was lost, an exit code of 0 becomes ExcepOSFailure.
 void CloseAllFiles();
 
 // The report ends the program: from now on a file on which a failure was

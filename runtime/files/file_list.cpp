@@ -30,6 +30,9 @@ void InitFileRecord(uint8_t kind, FileRecord* file) {
     file->current = ' ';
   }
   file->handle = -1;
+  // A record opened again keeps its one node: listed twice, a walk that goes
+  // on from the record would find its first node again without end.
+  if (IsFileListed(file)) return;
   void* node = nullptr;
   if (HeapAllocateExact(sizeof(FileListNode), 0, &node) == nullptr) return;  // reported; the list stays intact
   StoreNode(node, FileListNode{openFiles, file});

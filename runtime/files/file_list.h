@@ -18,7 +18,8 @@ struct FileListNode {
 extern void* openFiles;
 
 // Clears the record, sets its kind (for text: element size 1, a 128-byte
-// buffer size and a blank buffer variable), handle -1, and lists it.
+// buffer size and a blank buffer variable), handle -1, and lists it unless
+// it is listed already: a record is listed once.
 void InitFileRecord(uint8_t kind, FileRecord* file);
 
 // Removes the first node of the record and sets its kind to 0; nothing when

@@ -21,6 +21,10 @@ inline constexpr uint16_t kFlagCharDevice = 0x0040;
 inline constexpr uint16_t kFlagStringTarget = 0x0080;
 inline constexpr uint16_t kFlagEcho = 0x0100;
 inline constexpr uint16_t kFlagProcedureTarget = 0x0200;
+// The runtime's own: failed writes are dropped without a raise.  Set only
+// while a file whose failure was reported is closed as the report ends the
+// program.
+inline constexpr uint16_t kFlagQuietFailures = 0x0400;
 
 inline constexpr uint32_t kTextBufferSize = 128;
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "output/console.h"
 #include "output/file_error.h"
 #include "platform/os_services.h"
 
@@ -39,9 +40,15 @@ bool WriteOutBuffer(FileRecord* file) {
 
 }  // namespace
 
+// A failed or short write is raised on every handle but the console, whose
+// lost bytes are only remembered for the exit code.
 [[gnu::noinline]] void Flush(FileRecord* file) {
-  if (!WriteOutBuffer(file) && !(file->flags & kFlagCharDevice))
-    RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
+  if (WriteOutBuffer(file) || (file->flags & kFlagQuietFailures)) return;
+  if ((file->flags & kFlagCharDevice) && IsConsole(file->handle)) {
+    consoleOutputLost = true;
+    return;
+  }
+  RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
 }
 
 [[gnu::noinline]] void PutCharSpecial(FileRecord* file, uint8_t character) {

@@ -12,8 +12,9 @@ using OutputProcedure = void (*)(uint8_t character, FileRecord* file);
 extern OutputProcedure outputProcedure;
 
 // Writes the used part of the buffer to the handle and empties the buffer.
-// A failed or short write raises ExcepOSFailure unless the record is a
-// character device.
+// A failed or short write raises ExcepOSFailure, unless the handle is the
+// console (its bytes are lost and consoleOutputLost is set) or the record
+// has kFlagQuietFailures.
 void Flush(FileRecord* file);
 
 // PutChar for string targets, echo and procedure targets.

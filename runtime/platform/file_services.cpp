@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/failure_seam.h"
+#include "platform/handle_wait.h"
 #include "platform/os_services.h"
 #include "platform/stack_margin.h"
 
@@ -41,12 +42,25 @@ ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* wr
   if (ApiRet injected; TakeInjectedFailure(Service::Write, &injected)) return injected;
   if (count == 0) return NO_ERROR;
   if (ApiRet scripted; TakeScriptedWrite(handle, buffer, count, written, &scripted)) return scripted;
-  ssize_t n;
-  do {
-    n = write(handle, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return ErrorFromErrno(errno, ERROR_WRITE_FAULT);
-  *written = static_cast<uint32_t>(n);
+  // A short write goes on from where it stopped, and a handle that would
+  // block is waited on: the count comes back short only when the rest
+  // cannot be written.
+  auto* at = static_cast<const char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = write(handle, at + done, count - done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (WouldBlock(error) && AwaitHandle(handle, true)) continue;
+    if (done == 0) return ErrorFromErrno(error, ERROR_WRITE_FAULT);
+    break;
+  }
+  *written = done;
   return NO_ERROR;
 }
 

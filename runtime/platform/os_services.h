@@ -48,12 +48,13 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags);
 // bits and PAG_GUARD commits them as guard pages; PAG_DECOMMIT gives them up.
 ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags);
 
-// Writes `count` bytes and stores the number written (a short write is a
-// success with a smaller count).
+// Writes `count` bytes and stores the number written.  A partial write is
+// continued, and a handle that would block is waited on, so the count is
+// short (a success with a smaller count) only when the rest failed.
 ApiRet DosWrite(int32_t handle, const void* buffer, uint32_t count, uint32_t* written);
 
 // Reads at most `count` bytes and stores the number read; 0 bytes read is
-// the end of the file.
+// the end of the file.  A handle that would block is waited on.
 ApiRet DosRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read);
 
 // Handle types: the low byte is the kind.  A character device also reports

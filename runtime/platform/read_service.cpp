@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/failure_seam.h"
+#include "platform/handle_wait.h"
 #include "platform/stack_margin.h"
 #include "platform/os_services.h"
 
@@ -29,13 +30,19 @@ ApiRet DosRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read) {
   if (ApiRet injected; TakeInjectedFailure(Service::Read, &injected)) return injected;
   if (count == 0) return NO_ERROR;
   if (ApiRet scripted; TakeScriptedRead(handle, buffer, count, read, &scripted)) return scripted;
-  ssize_t n;
-  do {
-    n = ::read(handle, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return ReadErrorFromErrno(errno);
-  *read = static_cast<uint32_t>(n);
-  return NO_ERROR;
+  // A handle that would block is waited on until it gives bytes, its end or
+  // an error.
+  for (;;) {
+    ssize_t n = ::read(handle, buffer, count);
+    if (n >= 0) {
+      *read = static_cast<uint32_t>(n);
+      return NO_ERROR;
+    }
+    int error = errno;
+    if (error == EINTR) continue;
+    if (WouldBlock(error) && AwaitHandle(handle, false)) continue;
+    return ReadErrorFromErrno(error);
+  }
 }
 
 }  // namespace rt

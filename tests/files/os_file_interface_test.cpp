@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "exceptions/thread_block.h"
 #include "files/os_file_interface.h"
+#include "platform/os_services.h"
 #include "support/program_stack.h"
 
 namespace {
@@ -102,6 +104,73 @@ TEST(OsFileInterface, DeleteAndMove) {
     EXPECT_FALSE(rt::DeleteFile(moved.c_str()));
     EXPECT_TRUE(rt::DeleteFile(moved.c_str()));
     EXPECT_NE(rt::GetLastOSResult(), 0u);
+  });
+}
+
+// renameat2 refuses to move a directory into itself (EINVAL), which sends the
+// move to the fallback of a new link; a directory takes no link: access
+// denied, and the directory stays.
+TEST(OsFileInterface, MovingADirectoryIntoItselfFails) {
+  test::OnProgramStack([] {
+    char name[] = "/tmp/kzrt-files-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string directory = name;
+    std::string inside = directory + "/sub";
+    ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
+    std::string target = inside + "/moved";
+    EXPECT_TRUE(rt::MoveFile(directory.c_str(), target.c_str()));
+    EXPECT_EQ(rt::GetLastOSResult(), rt::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(access(inside.c_str(), F_OK), 0);
+    EXPECT_EQ(access(target.c_str(), F_OK), -1);
+    rmdir(inside.c_str());
+    rmdir(directory.c_str());
+  });
+}
+
+// The type of the lock another open file description would meet on the range.
+short LockMet(const std::string& path, int32_t offset, int32_t length) {
+  int fd = open(path.c_str(), O_RDWR);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_start = offset;
+  probe.l_len = length;
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) probe.l_type = -1;
+  close(fd);
+  return probe.l_type;
+}
+
+// Without a conflicting lock a range is locked at once: a read-only handle,
+// which cannot hold a write lock, with a read lock, whether or not it closes
+// on exec.  A closed handle fails at once, without waiting for the time-out.
+TEST(OsFileInterface, LockRangeTakesTheLockTheHandleCanHoldAtOnce) {
+  test::OnProgramStack([] {
+    ScratchFile file("0123456789");
+    struct Case {
+      const char* name;
+      int flags;
+      short lockType;
+    } cases[] = {{"read-only", O_RDONLY, F_RDLCK},
+                 {"read-only, closed on exec", O_RDONLY | O_CLOEXEC, F_RDLCK},
+                 {"read and write", O_RDWR, F_WRLCK}};
+    for (const Case& c : cases) {
+      int fd = open(file.path.c_str(), c.flags);
+      ASSERT_GE(fd, 0) << c.name;
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(rt::LockRange(fd, 2, 3)) << c.name;
+      double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(waited, 1.0) << c.name;
+      EXPECT_EQ(rt::GetLastOSResult(), 0u) << c.name;
+      EXPECT_EQ(LockMet(file.path, 2, 3), c.lockType) << c.name;
+      close(fd);
+    }
+
+    int closed = open(file.path.c_str(), O_RDWR);
+    close(closed);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rt::LockRange(closed, 0, 3));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 1.0);
+    EXPECT_EQ(rt::GetLastOSResult(), rt::ERROR_INVALID_HANDLE);
   });
 }
 

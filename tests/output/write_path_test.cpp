@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "output/console.h"
 #include "output/file_error.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
+#include "platform/failure_seam.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 
@@ -110,14 +113,39 @@ TEST_F(WritePathTest, FailedWriteRaisesOSFailureWithTheName) {
   EXPECT_EQ(file_.lastError, rt::ExcepOSFailure);
 }
 
-TEST_F(WritePathTest, FailedWriteOnACharacterDeviceIsIgnored) {
-  file_.handle = 9999;
-  file_.flags |= rt::kFlagCharDevice;
-  test::OnProgramStack([&] {
-    EXPECT_FALSE(test::Protect([&] { rt::WriteBytes(&file_, 5, "hello"), rt::Flush(&file_); }).taken);
-  });
-  EXPECT_EQ(file_.remaining, 128);
-  EXPECT_EQ(file_.lastError, 0);
+rt::ApiRet RefuseWrite(void*, const void*, uint32_t, uint32_t* written) {
+  *written = 0;
+  return rt::ERROR_WRITE_FAULT;
+}
+
+// Of the character devices only the console drops a failed write; the loss
+// is remembered for the exit code.  Every other device raises, as a file does.
+TEST_F(WritePathTest, AFailedWriteIsDroppedOnlyOnTheConsole) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    const char* name;
+    int handle;
+    bool raised;
+  } cases[] = {{"console", slave, false}, {"full device", open("/dev/full", O_WRONLY), true}};
+  for (const Case& c : cases) {
+    file_.handle = c.handle;
+    file_.flags = rt::kFlagStandard | rt::kFlagCharDevice;
+    file_.lastError = 0;
+    rt::consoleOutputLost = false;
+    rt::ScriptWrites(slave, RefuseWrite, nullptr);
+    test::OnProgramStack([&] {
+      EXPECT_EQ(test::Protect([&] { rt::WriteBytes(&file_, 5, "hello"), rt::Flush(&file_); }).taken, c.raised)
+          << c.name;
+    });
+    rt::ScriptWrites(slave, nullptr, nullptr);
+    EXPECT_EQ(file_.remaining, 128) << c.name;
+    EXPECT_EQ(file_.lastError, c.raised ? rt::ExcepOSFailure : 0) << c.name;
+    EXPECT_EQ(rt::consoleOutputLost, !c.raised) << c.name;
+  }
+  close(cases[1].handle);
+  close(master);
+  close(slave);
 }
 
 // A statement's end flushes a character device at once, and nothing else.

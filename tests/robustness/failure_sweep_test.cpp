@@ -6,7 +6,9 @@
 // error must be made of well-formed report lines; its standard output must be
 // the expected one less what a failed write lost; and its exit code must be
 // 0 at a normal end, the program's own Halt code, or the code of the
-// exception whose report ended it.
+// exception whose report ended it, and never 0 when input or output was lost
+// without a report (ExcepOSFailure's code: the console's dropped bytes, the
+// probe's own failed read or write).
 //
 // The programs are the armed copies (seam_arming.cpp): the environment
 // arms their seam, and each leaves a record of its service calls, which
@@ -107,9 +109,10 @@ const std::vector<Program>& Programs() {
                  {Lines({"count 4", "1 1 [a]", "2 3 [b c]", "3 1 [d]"})}});
     p.push_back({"probe_real_float", {"armed_rtprobe", "real", "float", "14"}, "2.5\n-1.25\n1e300\nx\n",
                  Typed("2.5\n-1.25\n1e300\nx\n", "\x04"),
-                 {Lines({"[ 2.500000E+000]", "[-1.250000E+000]", "[ 1.000000E+300]", "invalid x"})}});
+                 {.output = Lines({"[ 2.500000E+000]", "[-1.250000E+000]", "[ 1.000000E+300]", "invalid x"}),
+                  .ownInput = true}});
     p.push_back({"probe_real_fixed", {"armed_rtprobe", "real", "fixed", "10", "3"}, "2.5\n-1.25\n",
-                 Typed("2.5\n-1.25\n", "\x04"), {Lines({"[     2.500]", "[    -1.250]"})}});
+                 Typed("2.5\n-1.25\n", "\x04"), {.output = Lines({"[     2.500]", "[    -1.250]"}), .ownInput = true}});
     p.push_back({"probe_halt", {"armed_rtprobe", "halt", "7", "3"}, "", "", {Lines({"partial"}), 7}});
     // On the terminal the data ends with Ctrl-Z, which text input takes as
     // the end; a key read at the question reads it as an ordinary key.
@@ -118,7 +121,9 @@ const std::vector<Program>& Programs() {
     p.push_back({"probe_read_pieces", {"armed_rtprobe", "read", "2"}, "abc\r\nde", "abc\rde\x1a\r",
                  {Lines({"[ab]", "[c]", "eol", "[de]", "eol", "eof"})}});
     p.push_back({"probe_heap", {"armed_rtprobe", "heap"}, kHeapScript, Typed(kHeapScript, "\x04"),
-                 {Lines({"0:20", "0:30", "ok", "16", "0:28", "ok", "ok", "exception 17 0 0"})}});
+                 {.output = Lines({"0:20", "0:30", "ok", "16", "0:28", "ok", "ok", "exception 17 0 0"}),
+                  .ownInput = true,
+                  .ownOutput = true}});
     p.push_back({"probe_fault_width", {"armed_rtprobe", "fault", "width"}, "", "",
                  {Lines({"[42]"}), 0, rt::ExcepTotalWidth, {"before", "after"}}});
     // A handler takes the first exception and raises a second in its body,
@@ -274,59 +279,118 @@ INSTANTIATE_TEST_SUITE_P(Programs, FailureSweep,
                                   SettingName(std::get<1>(info.param));
                          });
 
-// A failed write to a character device is ignored, as a console's would be;
-// the null device is flushed as a file is, and a failed write to it is
-// reported as one to a file.  The probe's first write to standard output
-// fails; standard error is a pipe.
+// A failed write is reported wherever standard output goes, a device as a
+// file, except on the console (a terminal): its lost bytes are dropped
+// silently and the rest of the output goes on.  Either way the exit code is
+// ExcepOSFailure's, never 0.  The null device is flushed as a file is, in
+// whole buffers.  The probe's first write to standard output fails; standard
+// error is a pipe, or the terminal too.
 struct FailedWritePlace {
   const char* name;
-  test::Output output;
+  test::Output output;  // Pipe: the terminal
   bool reported;
 };
 
-class FailedFirstWrite : public testing::TestWithParam<FailedWritePlace> {};
+void PrintTo(const FailedWritePlace& place, std::ostream* os) { *os << place.name; }
 
-TEST_P(FailedFirstWrite, IsReportedOrIgnoredAsTheDeviceWants) {
-  Scratch scratch;
-  ASSERT_TRUE(scratch.ok());
-  std::string record = scratch.File("record");
-  std::vector<std::string> argv = IntegerProbe().argv;
-  argv[0] = test::BinPath(argv[0]);
-  test::ProcessOptions options;
-  options.standardOutput = GetParam().output;
-  options.timeoutSeconds = kRunTimeoutSeconds;
-  options.environment = {"KZRT_TEST_RECORD=" + record};
+class FailedFirstWrite : public testing::TestWithParam<FailedWritePlace> {
+ protected:
+  bool OnTerminal() const { return GetParam().output == test::Output::Pipe; }
 
-  test::ProcessResult clean = test::RunProcess(argv, options);
+  // One run of the probe: what reached standard error (on the terminal, the
+  // screen) and its service calls.
+  sweep::Run RunProbe(const std::vector<std::string>& environment) {
+    unlink(record_.c_str());
+    std::vector<std::string> argv = IntegerProbe().argv;
+    argv[0] = test::BinPath(argv[0]);
+    std::vector<std::string> env = environment;
+    env.push_back("KZRT_TEST_RECORD=" + record_);
+    sweep::Run run;
+    if (OnTerminal()) {
+      sweep::SessionOptions options;
+      options.environment = env;
+      options.timeoutSeconds = kRunTimeoutSeconds;
+      sweep::SessionResult r = sweep::RunInSession(argv, options);
+      run.exitCode = r.exitCode;
+      run.signal = r.signal;
+      run.screen = r.screen;
+    } else {
+      test::ProcessOptions options;
+      options.standardOutput = GetParam().output;
+      options.timeoutSeconds = kRunTimeoutSeconds;
+      options.environment = env;
+      test::ProcessResult r = test::RunProcess(argv, options);
+      run.exitCode = r.exitCode;
+      run.signal = r.signal;
+      run.error = r.error;
+    }
+    run.record = sweep::ReadRecord(record_);
+    return run;
+  }
+
+  Scratch scratch_;
+  std::string record_ = scratch_.File("record");
+};
+
+TEST_P(FailedFirstWrite, IsReportedUnlessOnTheConsoleAndNeverEndsWithZero) {
+  ASSERT_TRUE(scratch_.ok());
+  sweep::Run clean = RunProbe({});
   ASSERT_EQ(clean.exitCode, 0) << clean.error;
-  sweep::Record calls = sweep::ReadRecord(record);
   size_t first = 0;
-  while (first < calls.trace.size() && !(calls.trace[first].service == "Write" && calls.trace[first].handle == 1))
-    ++first;
-  ASSERT_LT(first, calls.trace.size()) << "the probe wrote nothing to standard output";
+  const std::vector<sweep::ServiceCall>& calls = clean.record.trace;
+  while (first < calls.size() && !(calls[first].service == "Write" && calls[first].handle == 1)) ++first;
+  ASSERT_LT(first, calls.size()) << "the probe wrote nothing to standard output";
 
-  unlink(record.c_str());
-  options.environment.push_back("KZRT_TEST_FAIL_CALL=" + std::to_string(first));
-  test::ProcessResult failed = test::RunProcess(argv, options);
-  sweep::Record failedCalls = sweep::ReadRecord(record);
-  ASSERT_LT(first, failedCalls.trace.size());
-  EXPECT_TRUE(failedCalls.trace[first].injected && failedCalls.trace[first].service == "Write");
+  sweep::Run failed = RunProbe({"KZRT_TEST_FAIL_CALL=" + std::to_string(first)});
+  ASSERT_LT(first, failed.record.trace.size());
+  EXPECT_TRUE(failed.record.trace[first].injected && failed.record.trace[first].service == "Write");
   EXPECT_EQ(failed.signal, 0);
+  EXPECT_EQ(failed.exitCode, rt::ExcepOSFailure) << failed.error << failed.screen;
   if (GetParam().reported) {
-    EXPECT_NE(failed.exitCode, 0);
-    EXPECT_NE(failed.error.find("Exception"), std::string::npos) << failed.error;
+    EXPECT_NE(failed.error.find("ExcepKind: System - OSFailure\r\n  Info string: StandardOutput\r\n"),
+              std::string::npos)
+        << failed.error;
   } else {
-    EXPECT_EQ(failed.exitCode, 0) << failed.error;
-    EXPECT_EQ(failed.error, "");
+    // Everything but the lost first line arrives, and nothing else.
+    const std::string& output = IntegerProbe().expected.output;
+    EXPECT_EQ(failed.screen, output.substr(output.find("\r\n") + 2));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FailedFirstWrite,
                          testing::Values(FailedWritePlace{"NullDevice", test::Output::Null, true},
-                                         FailedWritePlace{"CharacterDevice", test::Output::CharDevice, false},
-                                         FailedWritePlace{"File", test::Output::File, true}),
+                                         FailedWritePlace{"CharacterDevice", test::Output::CharDevice, true},
+                                         FailedWritePlace{"RandomDevice", test::Output::RandomDevice, true},
+                                         FailedWritePlace{"File", test::Output::File, true},
+                                         FailedWritePlace{"Console", test::Output::Pipe, false}),
                          [](const testing::TestParamInfo<FailedWritePlace>& info) {
                            return std::string(info.param.name);
                          });
+
+// A device on which every write fails ends the program at its first failed
+// write, with one report, instead of dropping line after line.
+TEST(FullDevice, EndsTheProgramAtTheFirstFailedWrite) {
+  Scratch scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::string record = scratch.File("record");
+  std::vector<std::string> argv = {test::BinPath("armed_rtprobe"), "int", "3"};
+  for (int i = 0; i < 2000; ++i) argv.push_back(std::to_string(i));
+  test::ProcessOptions options;
+  options.standardOutput = test::Output::FullDevice;
+  options.timeoutSeconds = kRunTimeoutSeconds;
+  options.environment = {"KZRT_TEST_RECORD=" + record};
+  test::ProcessResult r = test::RunProcess(argv, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);
+  const std::string kReport = "ExcepKind: System - OSFailure\r\n  Info string: StandardOutput\r\n";
+  size_t report = r.error.find(kReport);
+  EXPECT_NE(report, std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find(kReport, report + 1), std::string::npos) << r.error;
+  // The failed write, and the one more try of the closing at the end.
+  int writes = 0;
+  for (const sweep::ServiceCall& call : sweep::ReadRecord(record).trace)
+    if (call.service == "Write" && call.handle == 1) ++writes;
+  EXPECT_LE(writes, 2);
+}
 
 }  // namespace

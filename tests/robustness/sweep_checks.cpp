@@ -58,6 +58,7 @@ enum class Kind {
   Echo,        // the deciding key and CR LF
   LineEnd,     // CR LF alone
   Own,         // the program's own line
+  Transfer,    // the program's line on a failed transfer of its own
   Bad
 };
 
@@ -184,6 +185,9 @@ Unit Classify(const std::string& text, const Expectation& expected, std::string*
     unit.key = text[0];
   } else if (text == "\r\n") {
     unit.kind = Kind::LineEnd;
+  } else if ((expected.ownInput && text.rfind("rtprobe: reading standard input failed, error ", 0) == 0) ||
+             (expected.ownOutput && text.rfind("rtprobe: writing standard output failed, error ", 0) == 0)) {
+    unit.kind = Kind::Transfer;
   } else {
     for (const std::string& own : expected.ownLines)
       if (text == own) unit.kind = Kind::Own;
@@ -226,9 +230,16 @@ struct Report {
   char answer = 0;
 };
 
+// What standard error shows: the reports, and whether the program said that
+// a transfer of its own failed.
+struct ErrorStream {
+  std::vector<Report> reports;
+  bool transferFailed = false;
+};
+
 // The reports on standard error, checked line by line and in their order.
-std::vector<Report> ReadReports(const std::vector<Attempt>& writes, const Expectation& expected, const Run& run,
-                                std::vector<std::string>& problems) {
+ErrorStream ReadReports(const std::vector<Attempt>& writes, const Expectation& expected, const Run& run,
+                        std::vector<std::string>& problems) {
   std::vector<Unit> units;
   for (const Attempt& w : writes) {
     if (static_cast<int64_t>(w.known.size()) < w.count) {
@@ -249,7 +260,8 @@ std::vector<Report> ReadReports(const std::vector<Attempt>& writes, const Expect
     if (units[i].kind == Kind::Bad) problems.push_back("standard error: a lost write after the question is no answer");
   }
 
-  std::vector<Report> reports;
+  ErrorStream stream;
+  std::vector<Report>& reports = stream.reports;
   size_t lineInReport = 0;  // 0 outside a report
   bool awaitingAnswer = false;
   for (const Unit& u : units) {
@@ -295,6 +307,10 @@ std::vector<Report> ReadReports(const std::vector<Attempt>& writes, const Expect
         awaitingAnswer = false;
         lineInReport = 0;
         break;
+      case Kind::Transfer:
+        if (stream.transferFailed) problems.push_back("standard error: a second failed transfer");
+        stream.transferFailed = true;
+        [[fallthrough]];
       case Kind::Own:
         if (awaitingAnswer) problems.push_back("standard error: the question is left without its line end");
         awaitingAnswer = false;
@@ -304,7 +320,7 @@ std::vector<Report> ReadReports(const std::vector<Attempt>& writes, const Expect
     }
   }
   if (awaitingAnswer) problems.push_back("standard error: the question is left without its line end");
-  return reports;
+  return stream;
 }
 
 // Standard output: the bytes that arrived are those of the expected output
@@ -416,11 +432,12 @@ std::vector<std::string> CheckRun(const Expectation& expected, const Run& run, b
   // The writes, cut out of the streams that received them.
   std::vector<Attempt> toOutput, toError;
   size_t atScreen = 0, atOutput = 0, atError = 0;
-  bool readFailed = false;
+  bool readFailed = false, outputWriteFailed = false;
   int injectedCalls = 0;
   for (const ServiceCall& call : record.trace) {
     if (call.injected) ++injectedCalls;
     if (call.injected && call.service == "Read") readFailed = true;
+    if (call.injected && call.service == "Write" && call.handle == 1) outputWriteFailed = true;
     if (!call.injected && call.result != 0)
       problems.push_back("a " + call.service + " call that was not made to fail failed with " +
                          std::to_string(call.result));
@@ -451,7 +468,8 @@ std::vector<std::string> CheckRun(const Expectation& expected, const Run& run, b
     return problems;
   }
 
-  std::vector<Report> reports = ReadReports(toError, expected, run, problems);
+  ErrorStream stream = ReadReports(toError, expected, run, problems);
+  const std::vector<Report>& reports = stream.reports;
   bool endedByReport = false;
   int expectedExit = expected.exitCode;
   if (!reports.empty()) {
@@ -464,7 +482,17 @@ std::vector<std::string> CheckRun(const Expectation& expected, const Run& run, b
       expectedExit = code == 0 ? 1 : code;
     }
   }
-  CheckOutput(toOutput, expected.output, endedByReport, readFailed, problems);
+  // Input or output lost without a report never ends with 0: the program's
+  // own failed transfer ends it at once, and bytes that the console dropped
+  // leave the rest of the program to run.
+  bool ownTransferFailed = (expected.ownInput && readFailed) || (expected.ownOutput && outputWriteFailed);
+  if (ownTransferFailed != stream.transferFailed && !endedByReport)
+    problems.push_back(stream.transferFailed ? "a failed transfer though none of its own failed"
+                                             : "its own transfer failed without its line on standard error");
+  bool endedByTransfer = stream.transferFailed && !endedByReport;
+  if (endedByTransfer) expectedExit = rt::ExcepOSFailure;
+  if (run.terminal && outputWriteFailed && !endedByReport && expectedExit == 0) expectedExit = rt::ExcepOSFailure;
+  CheckOutput(toOutput, expected.output, endedByReport || endedByTransfer, readFailed, problems);
   if (run.exitCode != expectedExit)
     problems.push_back("exit code " + std::to_string(run.exitCode) + ", expected " + std::to_string(expectedExit) +
                        (endedByReport ? " (the code of the exception whose report ended it)" : ""));

@@ -38,6 +38,12 @@ struct Expectation {
   int inherentCode = -1;                // the exception it raises by itself, or -1
   std::vector<std::string> ownLines = {};  // its own lines on standard error, each written
                                           // with one write and followed by a CR LF write
+  // It reads its standard input (writes its standard output) itself, not
+  // through the runtime: a failed transfer ends it with the line `rtprobe:
+  // reading standard input failed, error CODE` (writing standard output)
+  // and ExcepOSFailure's code.
+  bool ownInput = false;
+  bool ownOutput = false;
 };
 
 // A finished run.  On a terminal, `screen` holds everything written to it and

@@ -20,7 +20,7 @@ const std::vector<std::vector<std::string>> kPrograms = {
 struct Setting {
   const char* name;
   test::Output output;
-  bool reportDue;  // a failed write on a file or pipe is reported; on a device it is not
+  bool reportDue;  // a failed write is reported on a device as on a pipe (only the console drops it)
 };
 
 class HardeningTest : public testing::TestWithParam<Setting> {};
@@ -50,7 +50,7 @@ TEST_P(HardeningTest, EndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, HardeningTest,
                          testing::Values(Setting{"ClosedPipe", test::Output::ClosedPipe, true},
-                                         Setting{"FullDevice", test::Output::FullDevice, false},
+                                         Setting{"FullDevice", test::Output::FullDevice, true},
                                          Setting{"File", test::Output::File, false}),
                          [](const testing::TestParamInfo<Setting>& info) { return info.param.name; });
 

@@ -12,7 +12,10 @@
 //   rtprobe read [N]          the elements of the standard input read as a text file, one a line
 //
 // The probe writes its lines to the standard output through the runtime's
-// write statements.
+// write statements.  Where it reads or writes a standard handle itself (the
+// input of heap and real, the output of heap), a failed transfer ends it
+// with `rtprobe: ... failed, error CODE` on standard error and the exit
+// code 64, the code of a failed read or write of the runtime.
 
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"

@@ -54,30 +54,10 @@ constexpr int32_t kRangeUpper = 10;
 
 volatile bool recurse = true;
 
-void PutError(const char* text) {
-  uint32_t written;
-  rt::DosWrite(2, text, static_cast<uint32_t>(Length(text)), &written);
-}
-
-void PutErrorLine(const char* text) {
-  PutError(text);
-  PutError("\r\n");
-}
-
 void PutErrorNumber(int64_t value) {
-  char digits[24];
-  int n = 0;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  char text[26];
-  int at = 0;
-  if (value < 0) text[at++] = '-';
-  while (n > 0) text[at++] = digits[--n];
-  text[at] = '\0';
-  PutError(text);
+  char text[kDecimalRoom];
+  FormatDecimal(value, text);
+  PutErrorText(text);
 }
 
 // The compiler is not told where the address points.
@@ -139,9 +119,9 @@ const Fault kFaults[] = {
     {"divzero", 0,
      [](char**) {
        int32_t quotient = DivideByZero(kDividend);
-       PutError("quotient ");
+       PutErrorText("quotient ");
        PutErrorNumber(quotient);
-       PutError("\r\n");
+       PutErrorText("\r\n");
      }},
     {"stack-overflow", 0, [](char**) { Recurse(0); }},
     {"float-divzero", 0, [](char**) { FloatDivideByZero(); }},

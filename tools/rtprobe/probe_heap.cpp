@@ -36,12 +36,15 @@ struct Input {
 };
 Input input;
 
-// Reads the next byte of standard input; false at its end.
+// Reads the next byte of standard input; false at its end.  A failed read
+// ends the program.
 bool NextByte(char* c) {
   if (input.at == input.used) {
     if (input.ended) return false;
     uint32_t read = 0;
-    if (rt::DosRead(0, input.buffer, sizeof input.buffer, &read) != rt::NO_ERROR || read == 0) {
+    if (rt::ApiRet rc = rt::DosRead(0, input.buffer, sizeof input.buffer, &read); rc != rt::NO_ERROR)
+      EndOnFailedTransfer("reading standard input", rc);
+    if (read == 0) {
       input.ended = true;
       return false;
     }

@@ -115,8 +115,11 @@ void RunReal(int argc, char** argv) {
   int32_t used = 0;
   bool cut = false;
   char input[512];
-  uint32_t read;
-  while (rt::DosRead(0, input, sizeof input, &read) == rt::NO_ERROR && read > 0) {
+  for (;;) {
+    uint32_t read = 0;
+    if (rt::ApiRet rc = rt::DosRead(0, input, sizeof input, &read); rc != rt::NO_ERROR)
+      EndOnFailedTransfer("reading standard input", rc);
+    if (read == 0) break;
     for (uint32_t i = 0; i < read; ++i) {
       if (input[i] == '\n') {
         WriteLine(form, line, used, cut);

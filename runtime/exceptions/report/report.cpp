@@ -106,9 +106,12 @@ void WriteKind(ReportLine& line, uint8_t code) {
   Halt(ExitCodeOfException(record->code));
 }
 
-// Ends the program, or returns when the user chose to continue.
+// Ends the program, or returns when the user chose to continue.  The
+// question is asked only when the standard handles themselves are the
+// console, whatever the program opened: a standard file redirected to a
+// file, a pipe or another device, or closed, ends the program.
 void Decide(const ExceptionRecord* record) {
-  if (StandardFilesRedirected() || record->severity != 0) EndReportedProgram(record);
+  if (!StandardHandlesAreConsole() || record->severity != 0) EndReportedProgram(record);
   // Ctrl-C ends the program as n does, with the exception's code.
   if (AskContinueAnswer(kPrompt, sizeof kPrompt - 1) != ContinueAnswer::Yes)
     EndReportedProgram(record);
