@@ -224,8 +224,6 @@ TEST(Memory, CommittedAtReservation) {
   EXPECT_EQ(rt::QueryPage(base), rt::PageState::Reserved);
 }
 
-
-
 // A service call commits the stack below the caller through its guard page
 // so that the system can use it; a page made a guard page again after an
 // earlier call is committed again before the next.
