@@ -31,6 +31,10 @@ namespace {
 constexpr uint32_t kRequiredGroups = CONTEXT_CONTROL | CONTEXT_INTEGER;
 constexpr uintptr_t kNilAccessLimit = 4096;
 
+// The breakpoints that reached this handler, which dismisses them: a
+// breakpoint that a debugger takes never arrives here.
+__thread uint32_t dismissedBreakpoints;
+
 struct Translation {
   ExceptionCode code;
   uint16_t qualifierWord;
@@ -129,7 +133,10 @@ void EndForLackOfStack(ContextRecord* context, const ExceptionRecord* record) {
 int32_t SystemExceptionHandler(ExceptionReportRecord* report, ExceptionRegistrationRecord*,
                                ContextRecord* context, void*) {
   if (report->handlerFlags & EH_UNWINDING) return XCPT_CONTINUE_SEARCH;
-  if (report->number == XCPT_BREAKPOINT) return XCPT_CONTINUE_EXECUTION;
+  if (report->number == XCPT_BREAKPOINT) {
+    ++dismissedBreakpoints;
+    return XCPT_CONTINUE_EXECUTION;
+  }
   if (context == nullptr || (context->flags & kRequiredGroups) != kRequiredGroups)
     return XCPT_CONTINUE_SEARCH;
 
@@ -172,7 +179,14 @@ extern "C" void rt_signal_resumed_exception(rt::ExceptionRecord* record, const r
   auto* interrupted = reinterpret_cast<const char*>(handOver->interruptedStack);
   bool switched = rt::OnRuntimeStack(handOver) && !rt::OnRuntimeStack(interrupted);
   if (switched) rt::AnnounceRuntimeStack();
+  uint32_t dismissed = rt::dismissedBreakpoints;
   rt::SignalException(record);
+  // A fault that cannot be continued comes back only when DebuggerBreak
+  // replaced its report by the debugger trap.  A debugger that took the trap
+  // decides (the faulting instruction runs again, or wherever it set the
+  // record's address); when the trap reached the runtime instead, no
+  // debugger is there, and the instruction would fault again without end.
+  if (record->severity != 0 && rt::dismissedBreakpoints != dismissed) rt::Halt(-1);
   if (handOver->lineToRelease != nullptr) rt::ReleaseStackLine(handOver->lineToRelease);
   if (switched) rt::AnnounceReturnToThreadStack(interrupted);
 }
