@@ -112,6 +112,38 @@ TEST(FaultProbe, AContinuedStackOverflowEndsAtTheStopPageWithAReport) {
   EXPECT_EQ(r.screen.find("after"), std::string::npos) << r.screen;
 }
 
+// The bound instruction in the forms 32-bit compiled code may give it (the
+// bounds through a base register, an index register alone, 16-bit bounds, a
+// segment prefix): continued, it is skipped whole; reported, with the
+// checked register's value.
+class BoundForms : public testing::TestWithParam<const char*> {};
+
+TEST_P(BoundForms, ContinuedItIsSkippedWhole) {
+  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
+  test::ProcessResult r = Probe({"--debugger-break", GetParam(), "4", "11"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.error, "before\r\nafter\r\n");
+}
+
+TEST_P(BoundForms, IsReportedWithTheCheckedValue) {
+  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
+  test::ProcessResult r = Probe({GetParam(), "4", "-2"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, test::CodeNamed("ArrayIndex")) << r.error;
+  EXPECT_NE(r.error.find("  Info value: -2  (hex FFFFFFFE)\r\n"), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BoundForms,
+                         testing::Values("range-trap", "range-trap-indexed", "range-trap-word",
+                                         "range-trap-segment"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
 // With DebuggerBreak set, a fault that cannot be continued (an access runs
 // again, and faults again) replaces its report by the debugger trap.  When
 // no debugger takes the trap, the program ends with -1, without a report.

@@ -16,6 +16,7 @@ inline constexpr bool kMachineDivisionTraps = false;
 inline constexpr bool kMachineHasFloatingStack = false;
 inline constexpr bool kMachineHasSingleStep = false;
 inline constexpr bool kMachineHasUnmaskedSimd = false;
+inline constexpr bool kMachineHasTrapInstructions = false;
 
 // No address is outside the architecture's reach the way a non-canonical
 // one is on x86: an address beyond the 48-bit space is one more unmapped

@@ -19,6 +19,8 @@ inline constexpr bool kMachineDivisionTraps = true;
 inline constexpr bool kMachineHasFloatingStack = true;
 inline constexpr bool kMachineHasSingleStep = true;
 inline constexpr bool kMachineHasUnmaskedSimd = true;
+// The trap instructions INTO and BOUND exist in 32-bit code only.
+inline constexpr bool kMachineHasTrapInstructions = sizeof(void*) == 4;
 
 // A non-canonical address: a protection fault, which tells no address.  A
 // 32-bit address space has none.
