@@ -35,10 +35,14 @@ constexpr uintptr_t kNilAccessLimit = 4096;
 // breakpoint that a debugger takes never arrives here.
 __thread uint32_t dismissedBreakpoints;
 
-// For records 0 and 1 of the thread: whether their fault, continued, runs
-// the faulting instruction again as it was (an access, an instruction that
-// no repair completes), so that it faults again.
-__thread bool faultRunsAgain[2];
+// For records 0 and 1 of the thread: what continuing their fault does.
+enum class Continued : uint8_t {
+  GoesOn,        // the repair lets the interrupted code go on
+  RunsAgain,     // the faulting instruction runs again as it was (an access, an
+                 // instruction that no repair completes), and faults again
+  CannotReturn,  // the way back has no room on the interrupted stack
+};
+__thread Continued continuedFault[2];
 
 struct Translation {
   ExceptionCode code;
@@ -48,8 +52,8 @@ struct Translation {
   bool runsAgain;       // continued, the faulting instruction runs again unrepaired
 };
 
-bool& FaultRunsAgain(const ExceptionRecord* record) {
-  return faultRunsAgain[record == &CurrentThreadBlock()->records[0] ? 0 : 1];
+Continued& ContinuedFault(const ExceptionRecord* record) {
+  return continuedFault[record == &CurrentThreadBlock()->records[0] ? 0 : 1];
 }
 
 enum class Outcome { Translated, PassOn, NotListed };
@@ -166,10 +170,16 @@ int32_t SystemExceptionHandler(ExceptionReportRecord* report, ExceptionRegistrat
   ExceptionRecord* record = NewExceptionRecord(
       t.code, reinterpret_cast<CodeAddress>(ContextInstruction(*context)),
       reinterpret_cast<ProcedureFrame*>(ContextHandOver(*context)), t.qualifierWord, t.information);
-  FaultRunsAgain(record) = t.runsAgain;
-  if (!PlaceResumeStack(context, t.lineToRelease)) {
+  ResumePlacement placement = PlaceResumeStack(context, t.lineToRelease);
+  if (placement == ResumePlacement::NoRoom) {
     EndForLackOfStack(context, record);
     return XCPT_CONTINUE_EXECUTION;
+  }
+  ContinuedFault(record) = t.runsAgain ? Continued::RunsAgain : Continued::GoesOn;
+  if (placement == ResumePlacement::NotReturning) {
+    // The report does not offer to continue what cannot be.
+    ContinuedFault(record) = Continued::CannotReturn;
+    if (record->severity == 0) record->severity = 1;
   }
   SetContextHandOver(context, reinterpret_cast<uintptr_t>(record));
   SetContextInstruction(context, reinterpret_cast<uintptr_t>(&ResumeAfterSystemException));
@@ -196,12 +206,16 @@ extern "C" void rt_signal_resumed_exception(rt::ExceptionRecord* record, const r
   if (switched) rt::AnnounceRuntimeStack();
   uint32_t dismissed = rt::dismissedBreakpoints;
   rt::SignalException(record);
-  // A fault that no repair lets go on comes back only when DebuggerBreak
-  // replaced its report by the debugger trap.  A debugger that took the trap
-  // decides (the faulting instruction runs again, or wherever it set the
-  // record's address); when the trap reached the runtime instead, no
-  // debugger is there, and the instruction would fault again without end.
-  if (rt::FaultRunsAgain(record) && rt::dismissedBreakpoints != dismissed) rt::Halt(-1);
+  // A fault that no repair lets go on, or that cannot return, comes back
+  // only when DebuggerBreak replaced its report by the debugger trap.  A
+  // debugger that took the trap decides (the faulting instruction runs again,
+  // or wherever it set the record's address); when the trap reached the
+  // runtime instead, no debugger is there, and the instruction would fault
+  // again without end.  The way back that has no room is never taken.
+  rt::Continued continued = rt::ContinuedFault(record);
+  if (continued == rt::Continued::CannotReturn ||
+      (continued == rt::Continued::RunsAgain && rt::dismissedBreakpoints != dismissed))
+    rt::Halt(-1);
   if (handOver->lineToRelease != nullptr) rt::ReleaseStackLine(handOver->lineToRelease);
   if (switched) rt::AnnounceReturnToThreadStack(interrupted);
 }

@@ -46,6 +46,20 @@ char* OnRuntimeStackBelow(char* interrupted, char* block, bool overflow) {
   return block >= stack.reserveBottom + needs ? block : nullptr;
 }
 
+// Makes room for what the way back writes below the interrupted stack
+// pointer on the thread's stack: false when it would lie below the line.
+bool PrepareExitBelow(char* interrupted, void** lineToRelease) {
+  if constexpr (kExitBytesBelowStack == 0) return true;
+  char* low = interrupted - kExitBytesBelowStack;
+  char* line = StackLine();
+  if (low >= line + kPage) return CommitThroughGuard(low, interrupted, line);
+  if (low < line) return false;
+  // In the line: committed with the continued exception, unless it is
+  // committed already.
+  if (QueryPage(line) == PageState::Guard) *lineToRelease = line;
+  return true;
+}
+
 // Where the resume code runs for a fault on the thread's stack: below the
 // interrupted code when enough is left above the line, otherwise the
 // runtime stack; null without either.
@@ -66,22 +80,24 @@ bool IsStackLine(const void* page) {
   return line != nullptr && OnThreadStack(page) && static_cast<const char*>(page) <= line;
 }
 
-bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
+ResumePlacement PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
   // Detected at the first fault that is continued, not at every start.
   DetectResumeStateSize();
   char* interrupted = reinterpret_cast<char*>(ContextStack(*context));
   char* block = AlignDown16(interrupted - kHandOverGap);
   bool overflow = lineToRelease != nullptr;
+  bool returning = true;
   const ThreadInfo& info = CurrentThreadInfo();
   if (OnRuntimeStack(interrupted)) {
     block = OnRuntimeStackBelow(interrupted, block, overflow);
   } else if (info.stackLower != nullptr && interrupted > info.stackLower && interrupted <= info.stackUpper) {
     block = OnThreadStackBelow(interrupted, block, overflow);
+    if (block != nullptr) returning = PrepareExitBelow(interrupted, &lineToRelease);
   }
-  if (block == nullptr) return false;
+  if (block == nullptr) return ResumePlacement::NoRoom;
   WriteHandOver(block, ContextStack(*context), lineToRelease);
   SetContextStack(context, reinterpret_cast<uintptr_t>(block));
-  return true;
+  return returning ? ResumePlacement::Returning : ResumePlacement::NotReturning;
 }
 
 bool PlaceEndingCall(ContextRecord* context, void (*procedure)()) {

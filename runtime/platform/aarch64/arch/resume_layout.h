@@ -25,6 +25,8 @@
 #define RT_RESUME_RETURN_ADDRESS 792
 #define RT_RESUME_HAND_OVER 800
 
+// The way back writes nothing below the interrupted stack pointer.
+#define RT_EXIT_BYTES 0
 // No red zone: the hand-over block lies just below the interrupted stack
 // pointer, which is always 16-byte aligned.
 #define RT_HAND_OVER_GAP 16
