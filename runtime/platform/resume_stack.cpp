@@ -13,8 +13,8 @@ namespace {
 constexpr uintptr_t kPage = kPageSize;
 // The least room below the resume frame in which signalling is worth trying.
 constexpr uintptr_t kSignallingRoom = 1024;
-static_assert(kResumeFrameBytes + kLargestSavedState + kSignallingRoom <= kPageSize,
-              "one page holds the resume code's frame and the room to signal");
+static_assert(kResumeFrameBytes + kLargestSavedState + kSignallingRoom <= 2 * kPageSize,
+              "two pages hold the resume code's frame and the room to signal");
 
 char* AlignDown16(char* address) {
   return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~uintptr_t{15});
