@@ -5,6 +5,7 @@
 // runtime's stack.  Every case ends by an exit code, never by a signal.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -163,6 +164,26 @@ INSTANTIATE_TEST_SUITE_P(TrapStates, ContinuedNearTheLine,
                                          NearLineCase{"overflow", 512, "handled"},
                                          NearLineCase{"overflow", 0, "blocked"},
                                          NearLineCase{"divide", 8, "handled"}));
+
+// Under a debugger, instruction by instruction: from the return of the
+// signalling to the interrupted code, the stack pointer stays at least a
+// word below the interrupted one, so that what the way back leaves below the
+// interrupted stack pointer (i386's return word) is never below the stack
+// pointer, where a signal handled on the same stack would overwrite it.
+TEST(ContinuedNearTheLine, TheWayBackNeverLeavesItsWordBelowTheStackPointer) {
+  const char* kDebugger = "/usr/bin/gdb";
+  std::vector<std::string> program = Args({"near-line", "divide", "512"});
+  if (!test::kMachineDivisionTraps) GTEST_SKIP() << "the division does not trap";
+  if (test::Emulated(program).size() != program.size()) GTEST_SKIP() << "the program runs under an emulator";
+  if (access(kDebugger, X_OK) != 0) GTEST_SKIP() << "no " << kDebugger;
+  std::vector<std::string> argv{kDebugger, "-nx", "-batch", "-x", KZRT_WAY_BACK_SCRIPT, "--args"};
+  argv.insert(argv.end(), program.begin(), program.end());
+  test::ProcessResult r = test::RunProcess(argv);
+  std::string seen = r.output + r.error;
+  EXPECT_NE(seen.find("way back: "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" steps, 0 with the stack pointer within a word"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("way back: 500 steps"), std::string::npos) << seen;
+}
 
 // The dispatch code offered an overflow recurses without end: the runtime
 // stack's own overflow is a nested exception, reported from its reserve.
