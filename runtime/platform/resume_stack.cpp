@@ -41,7 +41,7 @@ char* OnRuntimeStackBelow(char* interrupted, char* block, bool overflow) {
     // The pages above the line are committed.  Its exhaustion, or a fault
     // with little room left above it, goes to the reserve.
     if (!overflow && block >= stack.line + kPage + needs) return block;
-    return stack.line - 16;
+    return stack.line - kHandOverSpan;
   }
   return block >= stack.reserveBottom + needs ? block : nullptr;
 }
@@ -68,7 +68,8 @@ char* OnThreadStackBelow(char* interrupted, char* block, bool overflow) {
   uintptr_t needs = ResumeNeeds();
   if (!overflow && block >= line + kPage + needs && CommitThroughGuard(block - needs, interrupted, line))
     return block;
-  return EnterRuntimeStackFrom(interrupted);
+  char* start = EnterRuntimeStackFrom(interrupted);  // 16 bytes below the top
+  return start != nullptr ? start + 16 - kHandOverSpan : nullptr;
 }
 
 }  // namespace
@@ -96,6 +97,7 @@ ResumePlacement PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
   }
   if (block == nullptr) return ResumePlacement::NoRoom;
   WriteHandOver(block, ContextStack(*context), lineToRelease);
+  PresetResumeFrame(block, *context);
   SetContextStack(context, reinterpret_cast<uintptr_t>(block));
   return returning ? ResumePlacement::Returning : ResumePlacement::NotReturning;
 }

@@ -55,6 +55,12 @@ bool PlaceEndingCall(ContextRecord* context, void (*procedure)());
 // that register's own value; the stack pointer = the hand-over block.
 extern "C" void ResumeAfterSystemException();
 
+// Writes beside the hand-over block `block`, between it and the interrupted
+// stack pointer (where nothing that runs before the resume code can
+// overwrite it), what only the fault's context knows: each architecture's
+// resume_state.cpp (AArch64: the processor state that the way back installs).
+void PresetResumeFrame(char* block, const ContextRecord& context);
+
 // The floating-point state the resume code saves (each architecture's
 // resume_state.cpp): detected once, at the first fault that is continued
 // (PlaceResumeStack), not at every start, since detecting it can be slow

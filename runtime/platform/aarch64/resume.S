@@ -15,7 +15,9 @@
 // flags at once: br and ret need a register that holds the target.  The
 // system can: the frame is laid out as a signal frame (arch/resume_layout.h),
 // the registers saved where rt_sigreturn reads them, with the interrupted
-// stack pointer, NZCV and the record's address as the pc;
+// stack pointer, the processor state of the fault (NZCV included, which the
+// handler hands over beside the hand-over block) and the record's address
+// as the pc;
 // rt_prepare_resume_return fills in the signal mask and the alternate signal
 // stack as they are, and rt_sigreturn installs it all.  No signal is
 // involved, so the way back does not depend on how SIGTRAP is handled,
@@ -100,19 +102,20 @@ ResumeAfterSystemException:
         str     x1, [x9]
         SAVED_AT_SP(0, RT_RESUME_SLOT_X(0))
         // The interrupted stack pointer (the hand-over block's first word),
-        // the record's address as the pc and as the frame record's return
-        // address, and NZCV as the state.
+        // the processor state of the fault (beside the block) and the
+        // record's address as the pc and as the frame record's return
+        // address.
         add     x2, sp, #FRAME_SIZE_HIGH
         ldr     x1, [x2, #FRAME_SIZE_LOW]
         str     x1, [sp, #RT_RESUME_SLOT_SP]
+        ldr     x1, [x2, #(RT_RESUME_FAULT_STATE - FRAME_SIZE_HIGH)]
+        str     x1, [sp, #RT_RESUME_SLOT_PSTATE]
         ldr     x1, [x0, #RT_RECORD_ADDRESS]
         str     x1, [sp, #RT_RESUME_SLOT_PC]
         SAVED_AT_SP(DW_RETURN, RT_RESUME_SLOT_PC)
         str     x1, [sp, #RT_RESUME_RETURN_ADDRESS]
         str     x29, [sp, #RT_RESUME_FRAME_RECORD]
         add     x29, sp, #RT_RESUME_FRAME_RECORD
-        mrs     x1, nzcv
-        str     x1, [sp, #RT_RESUME_SLOT_PSTATE]
         // The FPSIMD record and the one that ends the list.  The unwinder
         // restores the low halves of v8 to v15, the callee-saved ones.
         movz    w1, #(RT_FPSIMD_MAGIC & 0xffff)

@@ -15,6 +15,7 @@
 //   592   the FPSIMD record: magic and size, FPSR, FPCR (600, 604), q0 .. q31 (608)
 //   1120  the record that ends the list; the rest of the 4 KB of records
 //   4688  the hand-over block: the interrupted stack pointer, the line to release
+//   4704  the processor state at the fault, which the handler writes
 #pragma once
 
 // Offsets of the exception record's fields that the resume code reads.
@@ -34,6 +35,7 @@
 #define RT_RESUME_SLOT_Q(n) (608 + (n) * 16)
 #define RT_RESUME_END_RECORD 1120
 #define RT_RESUME_HAND_OVER 4688
+#define RT_RESUME_FAULT_STATE (RT_RESUME_HAND_OVER + 16)
 
 // The FPSIMD record's header.
 #define RT_FPSIMD_MAGIC 0x46508001
@@ -44,13 +46,16 @@
 
 // The way back writes nothing below the interrupted stack pointer.
 #define RT_EXIT_BYTES 0
-// No red zone: the hand-over block lies just below the interrupted stack
-// pointer, which is always 16-byte aligned.
-#define RT_HAND_OVER_GAP 16
+// No red zone: the hand-over block and the processor state lie just below
+// the interrupted stack pointer, which is always 16-byte aligned.
+#define RT_HAND_OVER_GAP 32
+// Where the resume code starts at the top of a stack of its own: the block
+// and the processor state beside it.
+#define RT_HAND_OVER_SPAN 32
 
 // The resume code's frame, its floating-point area included (the FPSIMD
-// record), and the hand-over block.
-#define RT_RESUME_FRAME_BYTES (RT_RESUME_HAND_OVER + 16)
+// record), the hand-over block and the processor state.
+#define RT_RESUME_FRAME_BYTES (RT_RESUME_HAND_OVER + 32)
 #define RT_LARGEST_SAVED_STATE 0
 
 #ifndef __ASSEMBLER__

@@ -13,6 +13,9 @@
 // Between the interrupted stack pointer and the hand-over block: the return
 // word and the block itself, before its alignment.
 #define RT_HAND_OVER_GAP 16
+// Where the resume code starts at the top of a stack of its own: the block
+// alone, aligned.
+#define RT_HAND_OVER_SPAN 16
 
 // The resume code's own frame without its floating-point area: the hand-over
 // block, the return slot, the frame pointer, the flags, six registers, the

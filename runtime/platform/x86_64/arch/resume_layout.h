@@ -13,6 +13,8 @@
 // Between the interrupted stack pointer and the hand-over block: the red
 // zone and the block itself, before its alignment.
 #define RT_HAND_OVER_GAP 144
+// Where the resume code starts at the top of a stack of its own: the block alone.
+#define RT_HAND_OVER_SPAN 16
 
 // The resume code's own frame without its floating-point area (which holds
 // the frame that IRETQ pops on the way back): the hand-over block, the return
