@@ -122,7 +122,6 @@ bool DescribeFault(int signal, const siginfo_t& info, const ucontext_t& uc, Cont
 
 void OnFault(int signal, siginfo_t* info, void* raw) {
   auto* uc = static_cast<ucontext_t*>(raw);
-  if (CompleteResumeReturn(signal, *info, uc)) return;
   ContextRecord context;
   ContextFromSignal(*uc, &context);
   ExceptionReportRecord report{};

@@ -2,7 +2,7 @@
 // folder (platform/<arch>/, chosen by the build) provides:
 //
 //   arch/machine.h       kRedZone, kFrameAddressToTop, kEntryStackOffset,
-//                        kDecodesRexPrefixes (x86 only), MachineStackPointer(),
+//                        kSixtyFourBitCode (x86 only), MachineStackPointer(),
 //                        MachineBreakpoint(argument), ResetFloatingPointUnit(),
 //                        LoadFloatingPointControl(word), StoreFloatingPointControl()
 //   arch/context.h       ContextRecord, CONTEXT_* groups and the accessors

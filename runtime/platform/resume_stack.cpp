@@ -13,8 +13,8 @@ namespace {
 constexpr uintptr_t kPage = kPageSize;
 // The least room below the resume frame in which signalling is worth trying.
 constexpr uintptr_t kSignallingRoom = 1024;
-static_assert(kResumeFrameBytes + kLargestSavedState + kSignallingRoom <= kPageSize,
-              "one page holds the resume code's frame and the room to signal");
+static_assert(kResumeFrameBytes + kLargestSavedState + kSignallingRoom <= 2 * kPageSize,
+              "two pages hold the resume code's frame and the room to signal");
 
 char* AlignDown16(char* address) {
   return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(address) & ~uintptr_t{15});
@@ -41,9 +41,23 @@ char* OnRuntimeStackBelow(char* interrupted, char* block, bool overflow) {
     // The pages above the line are committed.  Its exhaustion, or a fault
     // with little room left above it, goes to the reserve.
     if (!overflow && block >= stack.line + kPage + needs) return block;
-    return stack.line - 16;
+    return stack.line - kHandOverSpan;
   }
   return block >= stack.reserveBottom + needs ? block : nullptr;
+}
+
+// Makes room for what the way back writes below the interrupted stack
+// pointer on the thread's stack: false when it would lie below the line.
+bool PrepareExitBelow(char* interrupted, void** lineToRelease) {
+  if constexpr (kExitBytesBelowStack == 0) return true;
+  char* low = interrupted - kExitBytesBelowStack;
+  char* line = StackLine();
+  if (low >= line + kPage) return CommitThroughGuard(low, interrupted, line);
+  if (low < line) return false;
+  // In the line: committed with the continued exception, unless it is
+  // committed already.
+  if (QueryPage(line) == PageState::Guard) *lineToRelease = line;
+  return true;
 }
 
 // Where the resume code runs for a fault on the thread's stack: below the
@@ -54,7 +68,8 @@ char* OnThreadStackBelow(char* interrupted, char* block, bool overflow) {
   uintptr_t needs = ResumeNeeds();
   if (!overflow && block >= line + kPage + needs && CommitThroughGuard(block - needs, interrupted, line))
     return block;
-  return EnterRuntimeStackFrom(interrupted);
+  char* start = EnterRuntimeStackFrom(interrupted);  // 16 bytes below the top
+  return start != nullptr ? start + 16 - kHandOverSpan : nullptr;
 }
 
 }  // namespace
@@ -66,22 +81,25 @@ bool IsStackLine(const void* page) {
   return line != nullptr && OnThreadStack(page) && static_cast<const char*>(page) <= line;
 }
 
-bool PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
+ResumePlacement PlaceResumeStack(ContextRecord* context, void* lineToRelease) {
   // Detected at the first fault that is continued, not at every start.
   DetectResumeStateSize();
   char* interrupted = reinterpret_cast<char*>(ContextStack(*context));
   char* block = AlignDown16(interrupted - kHandOverGap);
   bool overflow = lineToRelease != nullptr;
+  bool returning = true;
   const ThreadInfo& info = CurrentThreadInfo();
   if (OnRuntimeStack(interrupted)) {
     block = OnRuntimeStackBelow(interrupted, block, overflow);
   } else if (info.stackLower != nullptr && interrupted > info.stackLower && interrupted <= info.stackUpper) {
     block = OnThreadStackBelow(interrupted, block, overflow);
+    if (block != nullptr) returning = PrepareExitBelow(interrupted, &lineToRelease);
   }
-  if (block == nullptr) return false;
+  if (block == nullptr) return ResumePlacement::NoRoom;
   WriteHandOver(block, ContextStack(*context), lineToRelease);
+  PresetResumeFrame(block, *context);
   SetContextStack(context, reinterpret_cast<uintptr_t>(block));
-  return true;
+  return returning ? ResumePlacement::Returning : ResumePlacement::NotReturning;
 }
 
 bool PlaceEndingCall(ContextRecord* context, void (*procedure)()) {

@@ -27,10 +27,22 @@ struct ResumeHandOver {
 // of the thread's stack or of the runtime's.
 bool IsStackLine(const void* page);
 
+// Where the resume code runs, and whether it can return.
+enum class ResumePlacement {
+  Returning,     // placed; continued, the exception returns to the interrupted code
+  NotReturning,  // placed, but the way back has no room on the interrupted stack: the
+                 // exception cannot be continued
+  NoRoom,        // no stack has room for the resume code; nothing is changed
+};
+
 // Chooses the stack on which the resume code runs for the interrupted
 // context and writes the hand-over block there; the context's stack pointer
-// designates it.  Returns false, changing nothing, when no stack has room.
-bool PlaceResumeStack(ContextRecord* context, void* lineToRelease);
+// designates it.  What the way back writes below the interrupted stack
+// pointer (kExitBytesBelowStack) is committed through the guard page; when it
+// lies in the thread's armed line, the line is released with the continued
+// exception (as a continued overflow releases it); below the line it cannot
+// be written.
+ResumePlacement PlaceResumeStack(ContextRecord* context, void* lineToRelease);
 
 // Makes the context enter `procedure` (which never returns) at the top of the
 // runtime stack, where nothing is needed any more, for ending the program
@@ -42,6 +54,12 @@ bool PlaceEndingCall(ContextRecord* context, void (*procedure)());
 // register (ContextHandOver) = the exception record, whose frame field holds
 // that register's own value; the stack pointer = the hand-over block.
 extern "C" void ResumeAfterSystemException();
+
+// Writes beside the hand-over block `block`, between it and the interrupted
+// stack pointer (where nothing that runs before the resume code can
+// overwrite it), what only the fault's context knows: each architecture's
+// resume_state.cpp (AArch64: the processor state that the way back installs).
+void PresetResumeFrame(char* block, const ContextRecord& context);
 
 // The floating-point state the resume code saves (each architecture's
 // resume_state.cpp): detected once, at the first fault that is continued

@@ -60,14 +60,4 @@ void StepOverBreakpoint(ucontext_t* uc);
 inline void StepOverBreakpoint(ucontext_t*) {}
 #endif
 
-// Where no branch can return from the resume code with every register
-// restored (arch/resume_layout.h defines RT_RESUME_RETURN_TRAP), the resume
-// code returns through a trap: true when the signal is that trap, the signal
-// context now holding the resumed state.
-#ifdef RT_RESUME_RETURN_TRAP
-bool CompleteResumeReturn(int signal, const siginfo_t& info, ucontext_t* uc);
-#else
-inline bool CompleteResumeReturn(int, const siginfo_t&, ucontext_t*) { return false; }
-#endif
-
 }  // namespace rt

@@ -70,8 +70,8 @@ inline constexpr uint32_t kRuntimeReservePage = 1;  // the reserve's lowest page
 inline constexpr uint32_t kRuntimeLinePage = kRuntimeReservePage + kRuntimeReservePages;
 inline constexpr uint32_t kRuntimeStackPages = kRuntimeLinePage + 1 + kRuntimeSignallingPages;
 
-static_assert(kRuntimeSignallingPages >= 2,
-              "the resume code's frame and the room to signal (one page, resume_stack.cpp) lie above the "
+static_assert(kRuntimeSignallingPages >= 3,
+              "the resume code's frame and the room to signal (two pages, resume_stack.cpp) lie above the "
               "runtime stack's line with a page to spare");
 static_assert(kRuntimeSignallingPages >= kRuntimeReservePages,
               "an exception that starts on the runtime stack has at least the room of a nested one");

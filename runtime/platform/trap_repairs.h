@@ -12,8 +12,10 @@ namespace rt {
 // Moves the context past the one-byte overflow trap at its address.
 void SkipOverflowTrap(ContextRecord* context);
 
-// Moves the context past the bound instruction at its address and returns
-// the value of the register it checked (0 for the stack and frame pointers).
-int32_t SkipBoundInstruction(ContextRecord* context);
+// Moves the context past the bound instruction at its address and gives the
+// value of the register it checked (0 for the stack and frame pointers; a
+// 16-bit register's sign-extended).  Returns false, changing nothing, when
+// the instruction there is not a bound check.
+bool SkipBoundInstruction(ContextRecord* context, int32_t* checked);
 
 }  // namespace rt

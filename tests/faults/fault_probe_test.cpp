@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -109,6 +110,83 @@ TEST(FaultProbe, AContinuedStackOverflowEndsAtTheStopPageWithAReport) {
   ASSERT_NE(overflow, std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("ExcepKind: System - AccessViolation\r\n", overflow), std::string::npos) << r.screen;
   EXPECT_EQ(r.screen.find("after"), std::string::npos) << r.screen;
+}
+
+// The bound instruction in the forms 32-bit compiled code may give it (the
+// bounds through a base register, an index register alone, 16-bit bounds, a
+// segment prefix): continued, it is skipped whole; reported, with the
+// checked register's value.
+class BoundForms : public testing::TestWithParam<const char*> {};
+
+TEST_P(BoundForms, ContinuedItIsSkippedWhole) {
+  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
+  test::ProcessResult r = Probe({"--debugger-break", GetParam(), "4", "11"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.error, "before\r\nafter\r\n");
+}
+
+TEST_P(BoundForms, IsReportedWithTheCheckedValue) {
+  if (!test::kMachineHasTrapInstructions) GTEST_SKIP() << "no bound instruction";
+  test::ProcessResult r = Probe({GetParam(), "4", "-2"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, test::CodeNamed("ArrayIndex")) << r.error;
+  EXPECT_NE(r.error.find("  Info value: -2  (hex FFFFFFFE)\r\n"), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BoundForms,
+                         testing::Values("range-trap", "range-trap-indexed", "range-trap-word",
+                                         "range-trap-segment"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+// With DebuggerBreak set, a fault that cannot be continued (an access runs
+// again, and faults again) replaces its report by the debugger trap.  When
+// no debugger takes the trap, the program ends with -1, without a report.
+class WithoutADebugger : public testing::TestWithParam<const char*> {};
+
+TEST_P(WithoutADebugger, AFaultThatCannotBeContinuedEndsTheProgram) {
+  test::ProcessOptions options;
+  options.timeoutSeconds = 20;  // the fault ran again without end
+  test::ProcessResult r =
+      test::RunProcess({test::BinPath("rtprobe"), "fault", "--debugger-break", GetParam()}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.error, "before\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WithoutADebugger,
+                         testing::Values("nil-read", "nil-write", "wild-read", "stack-overflow"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+// A debugger that takes the trap decides: continued, the access runs again
+// and stops at the trap again; the program is not ended under it.
+TEST(WithADebugger, EachContinuedAccessStopsAtTheTrapAgain) {
+  const char* kDebugger = "/usr/bin/gdb";
+  std::vector<std::string> probe{test::BinPath("rtprobe"), "fault", "--debugger-break", "nil-read"};
+  if (test::Emulated(probe).size() != probe.size()) GTEST_SKIP() << "the program runs under an emulator";
+  if (access(kDebugger, X_OK) != 0) GTEST_SKIP() << "no " << kDebugger;
+  std::vector<std::string> argv{kDebugger, "-nx", "-batch", "-ex", "handle SIGSEGV nostop noprint pass",
+                                "-ex", "run", "-ex", "continue", "-ex", "continue", "-ex", "info inferiors",
+                                "-ex", "kill", "--args"};
+  argv.insert(argv.end(), probe.begin(), probe.end());
+  test::ProcessResult r = test::RunProcess(argv);
+  std::string seen = r.output + r.error;
+  int traps = 0;
+  for (auto at = seen.find("signal SIGTRAP"); at != std::string::npos; at = seen.find("signal SIGTRAP", at + 1))
+    ++traps;
+  EXPECT_EQ(traps, 3) << seen;
+  EXPECT_EQ(seen.find("exited with code"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("DebuggerTrap"), std::string::npos) << seen;
 }
 
 struct UnlistedCase {

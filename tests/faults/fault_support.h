@@ -24,7 +24,9 @@ void WithSystemHandler(F&& f) {
 }
 
 // An exception that no handler takes is continued without a report, as when
-// a debugger set DebuggerBreak.
+// a debugger set DebuggerBreak.  A fault that no repair lets go on (an
+// access violation) then ends the program, unless a debugger takes the trap
+// (test::ContinuingRaises stands in for one).
 inline void ContinueUnhandled() { rt::RuntimeFlags |= rt::kDebuggerBreak; }
 
 // The code of a procedure placed in a section of its own, so that a test can

@@ -20,10 +20,27 @@
 //                        it is called; always, every time) and declines
 //   pending-output       writes "pending" without a line end, then an
 //                        overflow that no handler takes
+//   near-line WHAT DISTANCE [TRAP]
+//                        every exception that no handler takes is continued
+//                        and writes "continued NAME" in place of the report
+//                        (one that cannot be continued writes "ended NAME"
+//                        and ends with its code); then, with the stack
+//                        pointer placed (stack_placement.S), WHAT:
+//                          overflow  a store at the stack pointer DISTANCE
+//                                    bytes above the line's lower end: the
+//                                    overflow; writes "returned"
+//                          divide    a division by zero with the stack
+//                                    pointer DISTANCE bytes above the line's
+//                                    upper end (where the division traps);
+//                                    writes "quotient N"
+//                        TRAP: blocked, with SIGTRAP blocked; handled, with a
+//                        SIGTRAP handler of the program's own
 //
 // A handler that takes an exception writes "taken NAME"; after a non-local
 // exit from the last page the program writes whether the exit armed it
 // again ("line armed").
+
+#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +49,7 @@
 #include "exceptions/handlers.h"
 #include "exceptions/nonlocal_goto.h"
 #include "exceptions/raise.h"
+#include "exceptions/termination.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
 #include "output/write_statements.h"
@@ -182,6 +200,81 @@ RT_PROCEDURE void RecurseInDispatch() {
   RT_LEAVE(frame);
 }
 
+// Faults with the stack pointer placed (stack_placement.S).
+extern "C" void rt_test_store_with_stack_at(char* sp);
+extern "C" int32_t rt_test_divide_with_stack_at(char* sp, int32_t dividend);
+
+void SayNamed(const char* what, uint8_t code) {
+  rt::EnumName name = rt::LookupEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, code);
+  char line[64];
+  size_t length = std::strlen(what);
+  std::memcpy(line, what, length);
+  std::memcpy(line + length, name.characters + 5, name.length - 5);
+  line[length + name.length - 5] = '\0';
+  Say(line);
+}
+
+void ContinueUnlessFatal(rt::ExceptionRecord* record) {
+  if (record->severity == 0) return SayNamed("continued ", record->code);
+  SayNamed("ended ", record->code);
+  rt::Halt(record->code);
+}
+
+uintptr_t placedDistance;
+int32_t placedQuotient;
+
+void StoreAboveTheLinesLowerEnd() { rt_test_store_with_stack_at(rt::StackLine() + placedDistance); }
+void DivideAboveTheLinesUpperEnd() {
+  placedQuotient = rt_test_divide_with_stack_at(rt::StackLine() + rt::kPageSize + placedDistance, 1234);
+}
+
+// Descends until the stack pointer lies below `limit`, where `atTheBottom`
+// runs.
+RT_PROCEDURE void DescendBelow(const char* limit, void (*atTheBottom)()) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  volatile char locals[200];
+  locals[0] = 1;
+  if (rt::CurrentStackPointer() < limit)
+    atTheBottom();
+  else
+    DescendBelow(limit, atTheBottom);
+  endless = endless && locals[0] == 1;
+  RT_LEAVE(frame);
+}
+
+void ForeignTrapHandler(int) {}
+
+void FaultNearTheLine(const char* what, const char* trap) {
+  rt::SetUnhandledReport(ContinueUnlessFatal);
+  placedDistance = std::strtoul(Arg(3), nullptr, 0);
+  if (std::strcmp(trap, "blocked") == 0) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTRAP);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+  } else if (std::strcmp(trap, "handled") == 0) {
+    struct sigaction action {};
+    action.sa_handler = ForeignTrapHandler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTRAP, &action, nullptr);
+  }
+  // A kilobyte above the line: the page above it is committed, the line is
+  // the guard page.
+  const char* limit = rt::StackLine() + rt::kPageSize + 1024;
+  bool divide = std::strcmp(what, "divide") == 0;
+  DescendBelow(limit, divide ? DivideAboveTheLinesUpperEnd : StoreAboveTheLinesLowerEnd);
+  if (!divide) return Say("returned");
+  char line[32] = "quotient ";
+  char digits[12];
+  int n = 0;
+  for (auto value = static_cast<uint32_t>(placedQuotient); n == 0 || value != 0; value /= 10)
+    digits[n++] = static_cast<char>('0' + value % 10);
+  size_t at = std::strlen(line);
+  while (n > 0) line[at++] = digits[--n];
+  line[at] = '\0';
+  Say(line);
+}
+
 uint32_t moduleInitFlag = rt::kModuleNotInitialized;
 bool ModuleInitHook() {
   if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
@@ -231,6 +324,8 @@ RT_PROCEDURE void MainBody() {
   } else if (std::strcmp(mode, "pending-output") == 0) {
     Say("pending", false);
     Overflow();
+  } else if (std::strcmp(mode, "near-line") == 0) {
+    FaultNearTheLine(Arg(2), Arg(4));
   }
   RT_LEAVE(frame);
 }

@@ -5,12 +5,14 @@
 // runtime's stack.  Every case ends by an exit code, never by a signal.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "machine_faults.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
@@ -107,6 +109,81 @@ INSTANTIATE_TEST_SUITE_P(
                      {"taken User", "line armed", "taken StackOverflow", "taken StackOverflow", "done"}},
         TerminalCase{"HaltFromTheLastPage", {"below-line", "halt"}, "y", 7, 1, {}}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// A fault continued with the stack pointer just above the line's lower end
+// (an overflow, the line then released) or just above its upper end (any
+// other fault, the line armed): the way back from the resume code, signalled
+// on the runtime's stack, needs nothing of the program's stack below the
+// stack pointer, or (i386) its one word there; no exception is raised on the
+// way back.
+struct NearLineCase {
+  std::string what;
+  uintptr_t distance;
+  std::string trap;  // "", blocked or handled
+};
+
+void PrintTo(const NearLineCase& c, std::ostream* os) { *os << c.what << " " << c.distance << " " << c.trap; }
+
+class ContinuedNearTheLine : public testing::TestWithParam<NearLineCase> {};
+
+TEST_P(ContinuedNearTheLine, ReturnsWithoutAnotherException) {
+  const NearLineCase& c = GetParam();
+  if (c.what == "divide" && !test::kMachineDivisionTraps) GTEST_SKIP() << "the division does not trap";
+  if (c.distance % test::kMachineStackAlignment != 0) GTEST_SKIP() << "the stack pointer cannot lie there";
+  std::vector<std::string> args{"near-line", c.what, std::to_string(c.distance)};
+  if (!c.trap.empty()) args.push_back(c.trap);
+  test::ProcessOptions options;
+  options.timeoutSeconds = 20;
+  test::ProcessResult r = test::RunProcess(Args(args), options);
+  EXPECT_EQ(r.signal, 0) << r.output << r.error;
+  if (c.what == "divide") {
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.output, "continued IllegalValue\r\nquotient 1234\r\n") << r.error;
+  } else if (test::kMachineReturnsThroughAStackWord && c.distance < sizeof(void*)) {
+    // The return word would lie in the stop page: the overflow is reported
+    // as one that cannot be continued.
+    EXPECT_EQ(r.exitCode, rt::ExcepStackOverflow) << r.error;
+    EXPECT_EQ(r.output, "ended StackOverflow\r\n") << r.error;
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.output, "continued StackOverflow\r\nreturned\r\n") << r.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, ContinuedNearTheLine,
+                         testing::Values(NearLineCase{"overflow", 0, ""}, NearLineCase{"overflow", 8, ""},
+                                         NearLineCase{"overflow", 16, ""}, NearLineCase{"overflow", 128, ""},
+                                         NearLineCase{"overflow", 144, ""}, NearLineCase{"overflow", 512, ""},
+                                         NearLineCase{"divide", 0, ""}, NearLineCase{"divide", 8, ""},
+                                         NearLineCase{"divide", 128, ""}, NearLineCase{"divide", 512, ""}));
+
+// The way back does not depend on the state of SIGTRAP: blocked, or handled
+// by the program itself.
+INSTANTIATE_TEST_SUITE_P(TrapStates, ContinuedNearTheLine,
+                         testing::Values(NearLineCase{"overflow", 512, "blocked"},
+                                         NearLineCase{"overflow", 512, "handled"},
+                                         NearLineCase{"overflow", 0, "blocked"},
+                                         NearLineCase{"divide", 8, "handled"}));
+
+// Under a debugger, instruction by instruction: from the return of the
+// signalling to the interrupted code, the stack pointer stays at least a
+// word below the interrupted one, so that what the way back leaves below the
+// interrupted stack pointer (i386's return word) is never below the stack
+// pointer, where a signal handled on the same stack would overwrite it.
+TEST(ContinuedNearTheLine, TheWayBackNeverLeavesItsWordBelowTheStackPointer) {
+  const char* kDebugger = "/usr/bin/gdb";
+  std::vector<std::string> program = Args({"near-line", "divide", "512"});
+  if (!test::kMachineDivisionTraps) GTEST_SKIP() << "the division does not trap";
+  if (test::Emulated(program).size() != program.size()) GTEST_SKIP() << "the program runs under an emulator";
+  if (access(kDebugger, X_OK) != 0) GTEST_SKIP() << "no " << kDebugger;
+  std::vector<std::string> argv{kDebugger, "-nx", "-batch", "-x", KZRT_WAY_BACK_SCRIPT, "--args"};
+  argv.insert(argv.end(), program.begin(), program.end());
+  test::ProcessResult r = test::RunProcess(argv);
+  std::string seen = r.output + r.error;
+  EXPECT_NE(seen.find("way back: "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" steps, 0 with the stack pointer within a word"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("way back: 500 steps"), std::string::npos) << seen;
+}
 
 // The dispatch code offered an overflow recurses without end: the runtime
 // stack's own overflow is a nested exception, reported from its reserve.

@@ -22,7 +22,9 @@
 // architecture's probe_fault_<family>.cpp does them as its compiled code
 // would; there too the faults only some targets have (the i386 trap
 // instructions: int-overflow-trap and range-trap KIND VALUE, which report
-// what int-overflow and range-check report).  And the runtime-detected
+// what int-overflow and range-check report, and range-trap-indexed,
+// range-trap-word and range-trap-segment KIND VALUE, the bound check in its
+// other forms).  And the runtime-detected
 // errors of probe_fault_runtime.cpp.  `rtprobe fault --list` names every
 // fault the target has, one a line.
 //

@@ -50,6 +50,38 @@ RT_PROCEDURE void BoundInRange(uint32_t kind, int32_t value) {
   asm volatile("boundl %0, %1" : : "r"(value), "m"(bounds) : "memory");
   RT_LEAVE(frame);
 }
+
+// The same check in the other forms compiled code may give it: the bounds
+// addressed by an index register alone (a SIB byte without base, a 32-bit
+// displacement), a 16-bit register against 16-bit bounds (operand-size
+// prefix), and the bounds through a segment prefix.
+const int32_t kBounds[2] = {1, 10};
+const int16_t kWordBounds[2] = {1, 10};
+
+RT_PROCEDURE void BoundIndexed(uint32_t kind, int32_t value) {
+  RT_ENTER(frame, rt::RangeCheckMarker(kind));
+  asm volatile("boundl %0, 0(,%1,1)" : : "r"(value), "r"(kBounds) : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void BoundWord(uint32_t kind, int32_t value) {
+  RT_ENTER(frame, rt::RangeCheckMarker(kind));
+  asm volatile("boundw %w0, %1" : : "r"(value), "m"(kWordBounds) : "memory");
+  RT_LEAVE(frame);
+}
+
+RT_PROCEDURE void BoundThroughSegment(uint32_t kind, int32_t value) {
+  RT_ENTER(frame, rt::RangeCheckMarker(kind));
+  asm volatile(".byte 0x3e\n\tboundl %0, (%1)" : : "r"(value), "r"(kBounds) : "memory");
+  RT_LEAVE(frame);
+}
+
+// KIND VALUE as range-trap takes them.
+void RunBound(void (*bound)(uint32_t, int32_t), char** arguments) {
+  int32_t kind, value;
+  if (!NumberArgument(arguments[0], &kind) || !NumberArgument(arguments[1], &value)) return;
+  bound(static_cast<uint32_t>(kind) & 7, value);
+}
 #endif
 
 const Fault kOnlyHere[] = {
@@ -62,6 +94,9 @@ const Fault kOnlyHere[] = {
        if (!NumberArgument(arguments[0], &kind) || !NumberArgument(arguments[1], &value)) return;
        BoundInRange(static_cast<uint32_t>(kind) & 7, value);
      }},
+    {"range-trap-indexed", 2, [](char** arguments) { RunBound(BoundIndexed, arguments); }},
+    {"range-trap-word", 2, [](char** arguments) { RunBound(BoundWord, arguments); }},
+    {"range-trap-segment", 2, [](char** arguments) { RunBound(BoundThroughSegment, arguments); }},
 #endif
 };
 

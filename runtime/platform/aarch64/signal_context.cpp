@@ -8,11 +8,8 @@
 #include <cstring>
 
 #include "arch/machine.h"
-#include "platform/resume_layout.h"
 #include "platform/aarch64/access_kind.h"
 #include "platform/memory_map.h"
-
-extern "C" const char rt_resume_return_trap[];
 
 namespace rt {
 
@@ -50,7 +47,6 @@ constexpr uint32_t kExtraMagic = 0x45585401;
 constexpr uint32_t kInstructionBytes = 4;
 constexpr uint32_t kBreakpointMask = 0xFFE0001F;  // brk #imm16
 constexpr uint32_t kBreakpoint = 0xD4200000;
-constexpr uint64_t kNzcv = 0xF0000000;
 
 // The record with `magic` in the context's list, or null.  The list ends
 // with a record of magic 0; an EXTRA record continues it elsewhere.
@@ -162,19 +158,5 @@ uint32_t FloatingFaultNumber(const ContextRecord&) { return 0; }
 void StepOverBreakpoint(ucontext_t* uc) { uc->uc_mcontext.pc += kInstructionBytes; }
 
 uintptr_t DebuggerTrapArgument(const ucontext_t& uc) { return static_cast<uintptr_t>(uc.uc_mcontext.regs[0]); }
-
-bool CompleteResumeReturn(int signal, const siginfo_t&, ucontext_t* uc) {
-  mcontext_t& mc = uc->uc_mcontext;
-  if (signal != SIGTRAP || mc.pc != reinterpret_cast<uintptr_t>(rt_resume_return_trap)) return false;
-  // The stack pointer designates the resume frame.
-  const auto* frame = reinterpret_cast<const uint8_t*>(mc.sp);
-  for (int n = 0; n < 31; ++n) std::memcpy(&mc.regs[n], frame + RT_RESUME_SLOT_X(n), sizeof mc.regs[n]);
-  uint64_t nzcv;
-  std::memcpy(&nzcv, frame + RT_RESUME_SLOT_NZCV, sizeof nzcv);
-  mc.pstate = (mc.pstate & ~kNzcv) | (nzcv & kNzcv);
-  std::memcpy(&mc.pc, frame + RT_RESUME_RETURN_ADDRESS, sizeof mc.pc);
-  std::memcpy(&mc.sp, frame + RT_RESUME_HAND_OVER, sizeof mc.sp);
-  return true;
-}
 
 }  // namespace rt

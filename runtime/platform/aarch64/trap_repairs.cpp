@@ -12,6 +12,6 @@ bool CompleteDivisionByOne(ContextRecord*) { return false; }
 
 void SkipOverflowTrap(ContextRecord*) {}
 
-int32_t SkipBoundInstruction(ContextRecord*) { return 0; }
+bool SkipBoundInstruction(ContextRecord*, int32_t*) { return false; }
 
 }  // namespace rt

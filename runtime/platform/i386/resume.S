@@ -11,18 +11,20 @@
 // flags and the floating-point state; calls rt_signal_resumed_exception with
 // the record and the hand-over block; restores everything and returns to the
 // address in the return slot with the interrupted stack pointer.  There is no
-// red zone: the way back goes through three words just below the interrupted
-// stack pointer (EAX, EBP, the return address), each read from at or above
-// the stack pointer as it is popped.
+// red zone: the way back goes through one word just below the interrupted
+// stack pointer (the return address), which lies at or above the stack
+// pointer whenever it matters, so that a signal handled on the same stack
+// cannot overwrite it.
 
 #include "arch/resume_layout.h"
 
 #define RECORD_ADDRESS RT_RECORD_ADDRESS
 #define RECORD_FRAME RT_RECORD_FRAME
 
-// Above the frame pointer.
+// Above the frame pointer: the return slot and the hand-over block.
 #define FRAME_RETURN 4
 #define FRAME_STACK 8
+#define FRAME_EXIT 12
 
 // Below the frame pointer.
 #define SLOT_FLAGS -4
@@ -103,40 +105,40 @@ ResumeAfterSystemException:
         addl    $16, %esp
         fxrstor (%esp)
 
-        // The exit words below the interrupted stack pointer.
+        // The way back: the return address goes in the one word below the
+        // interrupted stack pointer, and the hand-over block's second word,
+        // which nothing needs any more, receives that word's address.  The
+        // registers come back from the frame, the flags last; then the
+        // stack pointer moves, without changing the flags, to the frame
+        // pointer's slot (popped), to the return word, and RET pops that.
+        // The return word always lies at or above the stack pointer.
         movl    FRAME_STACK(%ebp), %eax
         movl    FRAME_RETURN(%ebp), %ecx
-        movl    %ecx, -4(%eax)
-        movl    (%ebp), %ecx
-        movl    %ecx, -8(%eax)
-        movl    SLOT_EAX(%ebp), %ecx
-        movl    %ecx, -12(%eax)
+        movl    %ecx, -RT_EXIT_BYTES(%eax)
+        leal    -RT_EXIT_BYTES(%eax), %eax
+        movl    %eax, FRAME_EXIT(%ebp)
         movl    SLOT_EBX(%ebp), %ebx
+        .cfi_same_value %ebx
         movl    SLOT_ECX(%ebp), %ecx
+        .cfi_same_value %ecx
         movl    SLOT_EDX(%ebp), %edx
+        .cfi_same_value %edx
         movl    SLOT_ESI(%ebp), %esi
+        .cfi_same_value %esi
         movl    SLOT_EDI(%ebp), %edi
+        .cfi_same_value %edi
+        movl    SLOT_EAX(%ebp), %eax
+        .cfi_same_value %eax
         leal    SLOT_FLAGS(%ebp), %esp
         popfl
-        // From here on nothing changes the flags.
-        movl    FRAME_STACK(%ebp), %esp
-        leal    -RT_EXIT_WORDS(%esp), %esp
-        .cfi_def_cfa %esp, RT_EXIT_WORDS
-        .cfi_offset %eip, -4
-        .cfi_offset %ebp, -8
-        .cfi_offset %eax, -12
-        .cfi_same_value %ebx
-        .cfi_same_value %ecx
-        .cfi_same_value %edx
-        .cfi_same_value %esi
-        .cfi_same_value %edi
         .cfi_escape 0x08, DW_EFLAGS              // DW_CFA_same_value
-        popl    %eax
-        .cfi_def_cfa_offset 8
-        .cfi_same_value %eax
         popl    %ebp
-        .cfi_def_cfa_offset 4
+        CFA_AT(DW_ESP, FRAME_STACK - FRAME_RETURN)
+        SAVED_AT(DW_RA, DW_ESP, 0)
         .cfi_same_value %ebp
+        movl    FRAME_EXIT - FRAME_RETURN(%esp), %esp
+        .cfi_def_cfa %esp, RT_EXIT_BYTES
+        .cfi_offset %eip, -RT_EXIT_BYTES
         ret
         .cfi_endproc
         .size   ResumeAfterSystemException, .-ResumeAfterSystemException

@@ -6,6 +6,9 @@
 
 namespace rt {
 
+// The resume code takes everything from the interrupted registers.
+void PresetResumeFrame(char*, const ContextRecord&) {}
+
 uintptr_t ResumeStateSize() { return kLargestSavedState; }
 
 void DetectResumeStateSize() {}

@@ -5,6 +5,7 @@
 
 #include "platform/division_fixup.h"
 #include "platform/x86/bound_decode.h"
+#include "platform/x86/division_decode.h"
 
 namespace rt {
 
@@ -51,10 +52,13 @@ bool CompleteDivisionByOne(ContextRecord* context) {
 
 void SkipOverflowTrap(ContextRecord* context) { context->eip += kOverflowTrapLength; }
 
-int32_t SkipBoundInstruction(ContextRecord* context) {
-  BoundInstruction bound = DecodeBound(reinterpret_cast<const uint8_t*>(context->eip));
+bool SkipBoundInstruction(ContextRecord* context, int32_t* checked) {
+  BoundInstruction bound;
+  if (!DecodeBound(reinterpret_cast<const uint8_t*>(context->eip), &bound)) return false;
   context->eip += bound.length;
-  return BoundRegister(*context, bound.checkedRegister);
+  int32_t value = BoundRegister(*context, bound.checkedRegister);
+  *checked = bound.operandBits == 16 ? static_cast<int16_t>(value) : value;
+  return true;
 }
 
 }  // namespace rt

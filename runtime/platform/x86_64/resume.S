@@ -10,8 +10,11 @@
 // frame pointer is the interrupted one; saves every general register, the
 // flags and the floating-point state; calls rt_signal_resumed_exception with
 // the record; restores everything and returns to the address in the return
-// slot with the interrupted stack pointer.  The return goes through a slot
-// just below the interrupted code's red zone, which is never touched.
+// slot with the interrupted stack pointer and flags, all three at once
+// through IRETQ (the same privilege level: it pops RIP, CS, RFLAGS, RSP and
+// SS).  Neither the interrupted code's red zone nor anything below it is
+// touched, so the way back needs no stack of the interrupted code's, however
+// close to the end of its stack it was.
 
 #include "arch/resume_layout.h"
 
@@ -40,8 +43,12 @@
 #define SLOT_R15 -120
 #define SLOTS_SIZE 128
 
-#define RETURN_GAP RT_RETURN_GAP
-#define RED_ZONE RT_RED_ZONE
+// The frame that IRETQ pops.
+#define IRET_RIP 0
+#define IRET_CS 8
+#define IRET_RFLAGS 16
+#define IRET_RSP 24
+#define IRET_SS 32
 
 #include "platform/x86/resume_cfi.h"
 
@@ -152,53 +159,54 @@ ResumeAfterSystemException:
         jmp     4f
 3:      fxrstor64 (%rsp)
 
-        // The return slot below the interrupted red zone.
+        // The way back: IRETQ takes the instruction pointer, the flags and
+        // the stack pointer at once from a frame at the stack pointer, here
+        // in the floating-point area.  Nothing is written below the
+        // interrupted stack pointer, whatever lies there.
 4:      movq    FRAME_RETURN(%rbp), %rcx
-        movq    FRAME_STACK(%rbp), %rax
-        leaq    -RETURN_GAP(%rax), %rax
-        movq    %rcx, (%rax)
+        movq    %rcx, IRET_RIP(%rsp)
+        movl    %cs, %ecx
+        movq    %rcx, IRET_CS(%rsp)
+        movq    SLOT_FLAGS(%rbp), %rcx
+        movq    %rcx, IRET_RFLAGS(%rsp)
+        movq    FRAME_STACK(%rbp), %rcx
+        movq    %rcx, IRET_RSP(%rsp)
+        movl    %ss, %ecx
+        movq    %rcx, IRET_SS(%rsp)
+        CFA_AT(DW_RSP, IRET_RSP)
+        SAVED_AT(DW_RA, DW_RSP, IRET_RIP)
+        SAVED_AT(DW_RFLAGS, DW_RSP, IRET_RFLAGS)
         movq    SLOT_RBX(%rbp), %rbx
-        movq    SLOT_RCX(%rbp), %rcx
-        movq    SLOT_RDX(%rbp), %rdx
-        movq    SLOT_RSI(%rbp), %rsi
-        movq    SLOT_RDI(%rbp), %rdi
-        movq    SLOT_R8(%rbp), %r8
-        movq    SLOT_R9(%rbp), %r9
-        movq    SLOT_R10(%rbp), %r10
-        movq    SLOT_R11(%rbp), %r11
-        movq    SLOT_R12(%rbp), %r12
-        movq    SLOT_R13(%rbp), %r13
-        movq    SLOT_R14(%rbp), %r14
-        movq    SLOT_R15(%rbp), %r15
-        leaq    SLOT_FLAGS(%rbp), %rsp
-        popfq
-        // From here on nothing changes the flags.  rsp moves to the return
-        // slot; rax to the frame, whose last two words are read within the
-        // red zone of the new stack pointer.
-        xchgq   %rax, %rsp
-        .cfi_def_cfa %rsp, RETURN_GAP
-        .cfi_offset %rip, -RETURN_GAP
-        SAVED_AT(DW_RBP, DW_RAX, 0)
-        SAVED_AT(DW_RAX, DW_RAX, 0x70)
         .cfi_same_value %rbx
+        movq    SLOT_RCX(%rbp), %rcx
         .cfi_same_value %rcx
+        movq    SLOT_RDX(%rbp), %rdx
         .cfi_same_value %rdx
+        movq    SLOT_RSI(%rbp), %rsi
         .cfi_same_value %rsi
+        movq    SLOT_RDI(%rbp), %rdi
         .cfi_same_value %rdi
+        movq    SLOT_R8(%rbp), %r8
         .cfi_same_value %r8
+        movq    SLOT_R9(%rbp), %r9
         .cfi_same_value %r9
+        movq    SLOT_R10(%rbp), %r10
         .cfi_same_value %r10
+        movq    SLOT_R11(%rbp), %r11
         .cfi_same_value %r11
+        movq    SLOT_R12(%rbp), %r12
         .cfi_same_value %r12
+        movq    SLOT_R13(%rbp), %r13
         .cfi_same_value %r13
+        movq    SLOT_R14(%rbp), %r14
         .cfi_same_value %r14
+        movq    SLOT_R15(%rbp), %r15
         .cfi_same_value %r15
-        .cfi_escape 0x08, DW_RFLAGS              // DW_CFA_same_value
-        movq    (%rax), %rbp
-        .cfi_same_value %rbp
-        movq    SLOT_RAX(%rax), %rax
+        movq    SLOT_RAX(%rbp), %rax
         .cfi_same_value %rax
-        ret     $RED_ZONE
+        movq    (%rbp), %rbp
+        .cfi_same_value %rbp
+        iretq
         .cfi_endproc
         .size   ResumeAfterSystemException, .-ResumeAfterSystemException
 

@@ -16,6 +16,12 @@ inline constexpr bool kMachineDivisionTraps = false;
 inline constexpr bool kMachineHasFloatingStack = false;
 inline constexpr bool kMachineHasSingleStep = false;
 inline constexpr bool kMachineHasUnmaskedSimd = false;
+inline constexpr bool kMachineHasTrapInstructions = false;
+// The resume code returns through the system, needing no stack below the
+// interrupted stack pointer.
+inline constexpr bool kMachineReturnsThroughAStackWord = false;
+// The stack pointer is 16-byte aligned whenever it addresses memory.
+inline constexpr uintptr_t kMachineStackAlignment = 16;
 
 // No address is outside the architecture's reach the way a non-canonical
 // one is on x86: an address beyond the 48-bit space is one more unmapped

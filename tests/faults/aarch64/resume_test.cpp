@@ -13,6 +13,7 @@
 #include "exceptions/exception_codes.h"
 #include "resume_support.h"
 #include "support/catch.h"
+#include "support/continuing_raises.h"
 
 struct RegisterFile {
   uint64_t x[31];
@@ -98,9 +99,11 @@ class Resume : public testing::Test {
   }
 };
 
+// The access violation runs again when continued, so only a debugger
+// continues it: the stand-in that takes the trap.
 TEST_F(Resume, AContinuedFaultRestoresEveryRegister) {
   test::WithSystemHandler([&] {
-    test::ContinueUnhandled();
+    test::ContinuingRaises debugger;
     uint64_t fpcr = Fpcr();
     test::Caught caught = test::Protect([] { RunCase(registers_access); }, ReleaseClobberAndDecline);
     EXPECT_TRUE(dispatched);
@@ -117,7 +120,7 @@ TEST_F(Resume, AContinuedFaultRestoresEveryRegister) {
 
 TEST_F(Resume, UnwindersWalkFromTheSignallingCodeIntoTheFaultingCode) {
   test::WithSystemHandler([&] {
-    test::ContinueUnhandled();
+    test::ContinuingRaises debugger;
     test::Protect([] { RunCase(registers_access); }, ReleaseClobberAndDecline);
     ASSERT_TRUE(dispatched);
     // The resume frame returns to the faulting load, which runs again;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr uint64_t kDisplacedX0 = 0x5151'6262'7373'8484;
 constexpr uint32_t kFpsrFlagsAndSaturation = 0x0800'009F;  // every cumulative flag and QC
+constexpr uint64_t kFaultState = 0x6100'0000;                // Z, C and DIT
 
 struct Fault {
   rt::ExceptionReportRecord report{};
@@ -33,6 +35,7 @@ struct Fault {
     context.pc = pc = reinterpret_cast<uint64_t>(&stack);
     context.floatingPoint.fpsr = kFpsrFlagsAndSaturation;
     context.floatingPoint.fpcr = 0x00C0'0000;
+    context.pstate = kFaultState;
   }
   int32_t Handle() { return rt::SystemExceptionHandler(&report, nullptr, &context, nullptr); }
   rt::ExceptionRecord* Record() const { return reinterpret_cast<rt::ExceptionRecord*>(context.x[0]); }
@@ -62,10 +65,14 @@ TEST_P(Row, HandsTheRecordOverInX0BelowTheStackPointer) {
     EXPECT_EQ(f.Record()->code, c.code);
     EXPECT_EQ(f.Record()->qualifier, c.qualifier);
     EXPECT_EQ(f.Record()->severity, c.severity);
-    EXPECT_EQ(f.context.sp, f.sp - 16);
+    // The hand-over block, and beside it the processor state of the fault.
+    EXPECT_EQ(f.context.sp, f.sp - 32);
     const auto* block = reinterpret_cast<const rt::ResumeHandOver*>(f.context.sp);
     EXPECT_EQ(block->interruptedStack, f.sp);
     EXPECT_EQ(block->lineToRelease, nullptr);
+    uint64_t state;
+    std::memcpy(&state, reinterpret_cast<const char*>(f.context.sp) + 16, sizeof state);
+    EXPECT_EQ(state, kFaultState);
     EXPECT_EQ(f.context.floatingPoint.fpsr, c.fpsrAfter);
     EXPECT_EQ(f.context.floatingPoint.fpcr, 0x00C0'0000u);
     rt::CurrentThreadBlock()->nesting = 0;

@@ -13,8 +13,8 @@ namespace test {
 inline constexpr uintptr_t kDisplacedValue = 0x5151'6262;
 
 // Below the interrupted stack pointer, which the resume code writes only on
-// its way out: the exit words.
-inline constexpr uintptr_t kUntouchedBelowStack = 12;
+// its way out: the return word.
+inline constexpr uintptr_t kUntouchedBelowStack = 4;
 
 // divl 8(%esp), and the register that receives its remainder.
 inline const std::vector<uint8_t> kDivisionInstruction = {0xF7, 0x74, 0x24, 0x08};

@@ -19,6 +19,14 @@ inline constexpr bool kMachineDivisionTraps = true;
 inline constexpr bool kMachineHasFloatingStack = true;
 inline constexpr bool kMachineHasSingleStep = true;
 inline constexpr bool kMachineHasUnmaskedSimd = true;
+// The trap instructions INTO and BOUND exist in 32-bit code only.
+inline constexpr bool kMachineHasTrapInstructions = sizeof(void*) == 4;
+// The resume code of i386 returns through a word below the interrupted stack
+// pointer (x86-64 through IRETQ): a fault whose stack pointer lies at the
+// lower end of the line cannot be continued there.
+inline constexpr bool kMachineReturnsThroughAStackWord = sizeof(void*) == 4;
+// The stack pointer may lie anywhere a word is aligned.
+inline constexpr uintptr_t kMachineStackAlignment = sizeof(void*);
 
 // A non-canonical address: a protection fault, which tells no address.  A
 // 32-bit address space has none.

@@ -1,68 +1,15 @@
-// Integer division by zero: the instruction decoder, and the division
-// continued as a division by one in every operand form.
+// Integer division by zero: the division continued as a division by one in
+// every operand form (the decoder's own cases: x86/instruction_decode_test).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
 #include "platform/division_fixup.h"
 
 namespace {
-
-struct DecodeCase {
-  const char* name;
-  std::vector<uint8_t> bytes;
-  bool isDivision;
-  uint8_t length, operandBits;
-  bool isSigned;
-};
-
-class DecodeDivision : public testing::TestWithParam<DecodeCase> {};
-
-TEST_P(DecodeDivision, FindsLengthAndOperandSize) {
-  const DecodeCase& c = GetParam();
-  std::vector<uint8_t> code = c.bytes;
-  code.resize(16, 0xCC);  // what follows the instruction is never read as part of it
-  rt::DivisionInstruction division{};
-  ASSERT_EQ(rt::DecodeDivision(code.data(), &division), c.isDivision);
-  if (!c.isDivision) return;
-  EXPECT_EQ(division.length, c.length);
-  EXPECT_EQ(division.operandBits, c.operandBits);
-  EXPECT_EQ(division.isSigned, c.isSigned);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Forms, DecodeDivision,
-    testing::Values(
-        DecodeCase{"div_ecx", {0xF7, 0xF1}, true, 2, 32, false},
-        DecodeCase{"idiv_r13", {0x49, 0xF7, 0xFD}, true, 3, 64, true},
-        DecodeCase{"div_sil", {0x40, 0xF6, 0xF6}, true, 3, 8, false},
-        DecodeCase{"idiv_r9w", {0x66, 0x41, 0xF7, 0xF9}, true, 4, 16, true},
-        DecodeCase{"div_rsp_disp8", {0xF7, 0x74, 0x24, 0x08}, true, 4, 32, false},
-        DecodeCase{"idiv_sib_disp32", {0x48, 0xF7, 0xBC, 0x8B, 0x00, 0x01, 0x00, 0x00}, true, 8, 64, true},
-        DecodeCase{"div_rip", {0x48, 0xF7, 0x35, 0x10, 0x20, 0x30, 0x40}, true, 7, 64, false},
-        DecodeCase{"div_sib_no_base", {0xF7, 0x34, 0x25, 0x00, 0x10, 0x00, 0x00}, true, 7, 32, false},
-        DecodeCase{"div_rbp_base_disp8", {0xF7, 0x75, 0xF8}, true, 3, 32, false},
-        DecodeCase{"div_disp32", {0xF7, 0xB0, 0x00, 0x01, 0x00, 0x00}, true, 6, 32, false},
-        DecodeCase{"idiv_segment_rex", {0x3E, 0x41, 0xF7, 0x3C, 0x24}, true, 5, 32, true},
-        DecodeCase{"div_address_size", {0x67, 0xF7, 0x36}, true, 3, 32, false},
-        DecodeCase{"rex_w_after_66", {0x66, 0x48, 0xF7, 0xF1}, true, 4, 64, false},
-        DecodeCase{"rex_before_66_ignored", {0x48, 0x66, 0xF7, 0xF1}, true, 4, 16, false},
-        DecodeCase{"div_ah", {0xF6, 0xF4}, true, 2, 8, false},
-        DecodeCase{"mul_is_not", {0xF7, 0xE1}, false, 0, 0, false},
-        DecodeCase{"neg_is_not", {0xF7, 0xD8}, false, 0, 0, false},
-        DecodeCase{"other_opcode", {0x8B, 0x01}, false, 0, 0, false},
-        DecodeCase{
-            "only_prefixes",
-            {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xF7, 0xF1},
-            false,
-            0,
-            0,
-            false}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // The cases of division_cases.S.
 #define DIVISION_CASE(name)              \

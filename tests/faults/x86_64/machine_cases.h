@@ -13,8 +13,8 @@ namespace test {
 inline constexpr uintptr_t kDisplacedValue = 0x5151'6262'7373'8484;
 
 // Below the interrupted stack pointer, which the resume code never touches:
-// the red zone and the return slot.
-inline constexpr uintptr_t kUntouchedBelowStack = 136;
+// the red zone.
+inline constexpr uintptr_t kUntouchedBelowStack = 128;
 
 // divq 8(%rsp), and the register that receives its remainder.
 inline const std::vector<uint8_t> kDivisionInstruction = {0x48, 0xF7, 0x74, 0x24, 0x08};

@@ -22,8 +22,9 @@ inline constexpr uintptr_t kFrameAddressToTop = 8;
 // 16-byte aligned top: the alignment and a return slot.
 inline constexpr uintptr_t kEntryStackOffset = 16 + 4;
 
-// 0x40-0x4F are one-byte increments and decrements, not prefixes.
-inline constexpr bool kDecodesRexPrefixes = false;
+// The processor runs 32-bit code: 0x40-0x4F are one-byte increments and
+// decrements, not prefixes, and 0x67 selects 16-bit addressing.
+inline constexpr bool kSixtyFourBitCode = false;
 
 [[gnu::always_inline]] inline char* MachineStackPointer() {
   char* sp;

@@ -6,13 +6,16 @@
 #define RT_RECORD_ADDRESS 4
 #define RT_RECORD_FRAME 8
 
-// The way back: the resume code leaves through three words just below the
-// interrupted stack pointer (the interrupted EAX, EBP and the return
-// address), popped in turn.
-#define RT_EXIT_WORDS 12
-// Between the interrupted stack pointer and the hand-over block: the exit
-// words and the block itself, before its alignment.
-#define RT_HAND_OVER_GAP 32
+// The way back: the resume code leaves through the return address, in the
+// word just below the interrupted stack pointer (resume_stack.cpp commits
+// it).
+#define RT_EXIT_BYTES 4
+// Between the interrupted stack pointer and the hand-over block: the return
+// word and the block itself, before its alignment.
+#define RT_HAND_OVER_GAP 16
+// Where the resume code starts at the top of a stack of its own: the block
+// alone, aligned.
+#define RT_HAND_OVER_SPAN 16
 
 // The resume code's own frame without its floating-point area: the hand-over
 // block, the return slot, the frame pointer, the flags, six registers, the
@@ -22,5 +25,5 @@
 #define RT_LARGEST_SAVED_STATE 512
 
 #ifndef __ASSEMBLER__
-static_assert(RT_HAND_OVER_GAP >= RT_EXIT_WORDS + 8 + 4, "the exit words lie above the resume frame");
+static_assert(RT_HAND_OVER_GAP >= RT_EXIT_BYTES + 8, "the return word lies above the hand-over block");
 #endif

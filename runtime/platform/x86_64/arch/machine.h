@@ -23,8 +23,9 @@ inline constexpr uintptr_t kFrameAddressToTop = 16;
 // 16-byte aligned top: the alignment and a return slot.
 inline constexpr uintptr_t kEntryStackOffset = 16 + 8;
 
-// Instructions may carry REX prefixes (the division decoder, division_fixup.h).
-inline constexpr bool kDecodesRexPrefixes = true;
+// The processor runs 64-bit code: 40-4F are REX prefixes (the decoders of
+// x86/instruction_format.h).
+inline constexpr bool kSixtyFourBitCode = true;
 
 [[gnu::always_inline]] inline char* MachineStackPointer() {
   char* sp;
