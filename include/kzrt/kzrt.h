@@ -461,6 +461,94 @@ uint8_t* kz_temp_to_bounded_value(uint32_t capacity);
 /* A ShortString of at most `max_length` characters. */
 uint8_t* kz_temp_to_short_value(uint8_t max_length);
 
+/* ---- Named files, reading items, arguments ------------------------------ */
+
+/* Names are the `length` characters at `name`, given to the system as they
+   are: no shell, no expansion, relative to the working directory.  A name
+   that cannot be given whole (a length of 0 or less, more than
+   KZ_FILE_NAME_CAPACITY characters, a NUL among them) is refused before
+   the system sees it.  A failure, refused names included, raises
+   ExcepOSFailure with the system's code as information and the name as
+   text: 2 no such file, 3 no such path, 5 access denied (a directory, an
+   existing file that a rename would replace), 87 invalid parameter, 123 an
+   empty name or one with a NUL, 206 a name too long. */
+#define KZ_FILE_NAME_CAPACITY 254
+#define KZ_OPEN_READ 0u   /* an existing file, for reading */
+#define KZ_OPEN_WRITE 1u  /* for writing: created, or emptied when it exists */
+#define KZ_OPEN_APPEND 2u /* for writing at its end: created when missing */
+
+/* Opens `file` as a text file on the name, `how` one of KZ_OPEN_...; other
+   values are refused with code 87.  A record the runtime lists already (one
+   opened before) is first closed as kz_close_file closes it, and its
+   buffer and name are returned.  The record is then initialised and listed,
+   gets a buffer and the name (the information text of its errors), and is
+   closed when the program ends if it is still open.  New files get the
+   permissions 0666 less the umask; the handle is not inherited by programs
+   the process starts.  Failure: ExcepOSFailure (ExcepOSOpen for reading,
+   ExcepOSCreate for writing); continued: the record is listed and closed
+   with the error recorded, so the input operations refuse it
+   (ExcepUndefinedFile) and writes raise ExcepIncorrectMode.  The list node,
+   buffer and name come from the heap: ExcepAllocationFailure when it cannot
+   grow; continued: the record stays closed. */
+void kz_open_named_file(kz_file* file, uint32_t how, int32_t length, const void* name);
+/* Deletes the file of the name.  Failure: ExcepOSFailure; continued:
+   nothing is deleted. */
+void kz_delete_named_file(int32_t length, const void* name);
+/* Renames a file; an existing file of the new name is not replaced.
+   Failure: ExcepOSFailure with the old name as text (the new one when it is
+   the one refused); continued: nothing is renamed. */
+void kz_rename_named_file(int32_t old_length, const void* old_name, int32_t new_length, const void* new_name);
+
+/* Reading items from a text file open for reading (a named file, the
+   standard input of kz_open_standard_file or a string of
+   kz_begin_read_str).  Each raises what kz_get raises for a record that is
+   not an open file (ExcepUndefinedFile, ExcepIncorrectMode, with the
+   qualifier of the item: ExcepReadText, or ExcepReadln for lines); the
+   result is then 0, a blank or the empty string.  At the end of the file:
+   ExcepAtEndOfFile with the same qualifier and the same repair.  A
+   malformed number raises ExcepInputInteger or ExcepInputNumber with the
+   file's name as text and does not mark the record: its characters up to
+   the next blank, tab or line end are passed over, and reading goes on
+   after them. */
+
+/* An integer: blanks, tabs and line ends before it are passed over, then
+   an optional sign and decimal digits, which must end at a blank, a tab, a
+   line end or the end of the file (which stays current).  No digit, or
+   another character after them: ExcepInputInteger (ExcepNonDigit); a value
+   outside the signed 32 bits: ExcepInputInteger (ExcepExceedsLimit), never
+   a wrapped value.  Continued: 0. */
+int32_t kz_read_integer(kz_file* file);
+/* A real, passed to as kz_read_integer: an optional sign, digits with an
+   optional decimal point (a digit on one side of it at least), an optional
+   exponent (e or E, an optional sign, digits).  The result is the double
+   nearest to the decimal value, ties to even, whatever the number of
+   digits; a value below the least denormal is a signed zero.  Malformed:
+   ExcepInputNumber (ExcepNonDigit); beyond the largest double:
+   ExcepInputNumber (ExcepExceedsLimit).  Continued: 0. */
+double kz_read_real(kz_file* file);
+/* The next character; a line end reads as a blank and is passed over. */
+uint8_t kz_read_char(kz_file* file);
+/* The rest of the current line into a bounded string of `capacity` places
+   (1 to 65535), cut to it silently; the rest of a longer line and the line
+   end are passed over. */
+void kz_read_line(kz_file* file, uint8_t* places, uint32_t capacity);
+/* kz_read_line into a heap string of kz_new_heap_string, with its
+   capacity. */
+void kz_read_line_heap(kz_file* file, uint8_t* first);
+/* Passes over the rest of the current line and its line end; continued at
+   the end of the file: nothing moves. */
+void kz_readln(kz_file* file);
+
+/* The number of arguments in the argument table (entry 0, the program's
+   name, not counted; with more than 14 arguments the 15th is the rest of
+   the command line, unsplit).  Raises nothing. */
+int32_t kz_argument_count(void);
+/* The characters of argument `index`, 0 (the program's name) to
+   kz_argument_count(); they stay valid while the program runs and are not
+   NUL-terminated.  Another index raises ExcepArrayIndex with the index as
+   information; continued: no characters. */
+kz_substring kz_argument(int32_t index);
+
 /* ---- Heap ----------------------------------------------------------------- */
 
 /* A block of `size` bytes, 0 to 0xFFFFE0 (rounded up to a multiple of 4,
