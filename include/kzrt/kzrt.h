@@ -210,7 +210,11 @@ void kz_open_standard_output_once(void);
 /* Opens `file` as the standard output (handle 1, for writing) or input
    (handle 0, for reading) text file and lists it among the open files.
    Its list node, buffer and name come from the heap: ExcepAllocationFailure
-   when the heap cannot grow. */
+   when the heap cannot grow.  Continued without the node or the buffer,
+   the record is left closed (not listed when the node is missing) with
+   that code as its last_error, so that every operation on it is refused
+   (ExcepIncorrectMode, ExcepUndefinedFile); without the name alone it is
+   open, and its errors have no text. */
 void kz_open_standard_file(KZ_BOOL output, kz_file* file);
 /* Writes the pending line end of a text file open for writing, flushes it
    and closes its handle (handles 0 to 2 stay open); nothing for a closed
@@ -305,7 +309,10 @@ void kz_read_chars(kz_file* file, kz_char_destination* destination);
 /* Makes `file` a text file open for reading whose data are the `length`
    characters (a read from a string): the record is set up anew, not
    listed, and reads the characters in place, so they must stay until the
-   reading ends.  Raises nothing. */
+   reading ends.  A length of 2^31 or more (a negative one converted) raises
+   ExcepActualDiscriminant (ExcepStringSizeError) with the length as a
+   signed number as information; continued: the record reads the empty
+   string (it is at the end of the file). */
 void kz_begin_read_str(kz_file* file, uint32_t length, const uint8_t* characters);
 /* The next digit of a number being read: `character` is the character code
    of a decimal digit ('0' to '9', not its value 0 to 9), and value becomes
@@ -359,7 +366,15 @@ typedef uint8_t* kz_temp_mark;
    ExcepStringOverflow first; without it, and continued, the value is cut.
    It applies to kz_pop_to_string, kz_pop_to_short_string, kz_copy_chars,
    kz_append_char and the kz_temp_to_... conversions; kz_store_bounded_string
-   and kz_store_char_array cut without a check. */
+   and kz_store_char_array cut without a check.
+
+   No string or char array holds 2^31 characters or more: a length, count,
+   capacity or free count (of a kz_string_destination) of 2^31 or more is a
+   negative value converted to uint32_t, and the entries given one raise
+   ExcepActualDiscriminant (ExcepStringSizeError) with it, as a signed
+   number, as information, whatever the check options ("a negative length"
+   below); continued, they read and write nothing of the strings, with the
+   result each one names. */
 
 /* The current top of the temporary stack.  Raises nothing. */
 kz_temp_mark kz_record_temp_position(void);
@@ -370,7 +385,8 @@ void kz_restore_temp_position(kz_temp_mark mark);
 void kz_push_temp_word(uint32_t word);
 /* Pushes a temporary holding `length` characters.  More than 65530 raise
    ExcepLocalLimit (ExcepStringSizeError) with the length as information,
-   whatever the check options; continued: the first 65530. */
+   whatever the check options; continued: the first 65530.  A negative
+   length: continued, an empty temporary. */
 void kz_push_chars(const void* characters, uint32_t length);
 /* Pushes a temporary holding a ShortString's characters. */
 void kz_push_short_string(const uint8_t* short_string);
@@ -398,45 +414,53 @@ void kz_trim_right(void);
 void kz_trim_left(void);
 /* Stores the top temporary into `width` places, releases it and returns the
    store in progress (the place after the last character, the places left).
-   Longer than `width`: the string-overflow check, then cut. */
+   Longer than `width`: the string-overflow check, then cut.  A negative
+   width: continued, the temporary is released, nothing is stored and the
+   store has no place left. */
 kz_string_destination kz_pop_to_string(uint8_t* destination, uint32_t width);
 /* Stores the top temporary as a ShortString of at most `max_length`
    characters and releases it.  Longer: the string-overflow check, then
    cut. */
 void kz_pop_to_short_string(uint8_t* short_string, uint8_t max_length);
 /* Copies `count` characters to a store in progress and advances it.  More
-   than the places left: the string-overflow check, then cut. */
+   than the places left: the string-overflow check, then cut.  A negative
+   count or free count: continued, nothing is copied and the store is
+   unchanged. */
 void kz_copy_chars(const void* source, uint32_t count, kz_string_destination* destination);
 /* Appends one character to a store in progress.  No place left: the
-   string-overflow check, then the character is dropped. */
+   string-overflow check, then the character is dropped.  A negative free
+   count: continued, the character is dropped and the store is unchanged. */
 void kz_append_char(uint8_t character, kz_string_destination* destination);
-/* Ends a store into a bounded string: the NUL and the free count.  Raises
-   nothing. */
+/* Ends a store into a bounded string: the NUL and the free count.  A
+   negative capacity or free count: continued, nothing is written. */
 void kz_end_bounded_store(uint8_t* places, uint32_t capacity, kz_string_destination end);
-/* Ends a store into a slice or a char array: free places become blanks.
-   Raises nothing. */
+/* Ends a store into a slice or a char array: free places become blanks.  A
+   negative free count: continued, nothing is written. */
 void kz_pad_with_blanks(kz_string_destination end);
 /* The length of a bounded string of `capacity`; a free count above the
-   capacity (storage never assigned) reads as the empty string.  Raises
-   nothing. */
+   capacity (storage never assigned) reads as the empty string.  A negative
+   capacity: continued, 0 (nothing is read). */
 uint32_t kz_bounded_string_length(const uint8_t* places, uint32_t capacity);
 /* Stores `length` characters into a bounded string of `capacity`, cut to
-   the capacity silently: the string-overflow check does not apply.  Raises
-   nothing. */
+   the capacity silently: the string-overflow check does not apply.  A
+   negative capacity or length: continued, nothing is stored. */
 void kz_store_bounded_string(uint8_t* places, uint32_t capacity, const void* characters, uint32_t length);
 /* Stores `length` characters into a char array of `n` places, cut to them
-   silently and padded with blanks.  Raises nothing. */
+   silently and padded with blanks.  A negative `n` or length: continued,
+   nothing is stored (no blanks either). */
 void kz_store_char_array(uint8_t* places, uint32_t n, const void* characters, uint32_t length);
 /* The characters first..last of a string of `length`, clamped to it: a
    first below 1 becomes 1, a last beyond the length the length, and a range
    that is then empty is 0 characters at the string's start.  A clamped bound raises ExcepSubstring
    when the substring check (KZ_MARKER_SUBSTRING_CHECK) of the nearest
-   compiled frame is on; continued, and without it: the clamped bounds. */
+   compiled frame is on; continued, and without it: the clamped bounds.  A
+   negative length: continued, 0 characters at the string's start. */
 kz_substring kz_substring_bounds(const void* characters, uint32_t length, int32_t first, int32_t last);
 /* ExcepStringIndex with the index as information unless
    1 <= index <= bound; continued: returns, compiled code goes on. */
 void kz_check_string_index(int32_t index, int32_t bound);
-/* Equal up to blanks at the end of the longer one.  Raises nothing. */
+/* Equal up to blanks at the end of the longer one.  A negative length:
+   continued, false. */
 KZ_BOOL kz_equal_strings(const void* a, uint32_t length_a, const void* b, uint32_t length_b);
 /* kz_equal_strings of the two top temporaries; both stay.  Raises nothing. */
 KZ_BOOL kz_equal_temps(void);
@@ -447,12 +471,15 @@ int32_t kz_compare_temps(void);
 /* The position of the top temporary in the one below (1 for an empty one,
    0 when it does not occur); both stay.  Raises nothing. */
 uint32_t kz_index_of(void);
-/* The position of a character in a string, or 0.  Raises nothing. */
+/* The position of a character in a string, or 0.  A negative length:
+   continued, 0. */
 uint32_t kz_index_of_char(const void* characters, uint32_t length, uint8_t character);
 /* The conversions of the top temporary into a value parameter, which takes
    its place on the temporary stack; each returns the value's first byte.
    Longer than the parameter holds: the string-overflow check (qualifier
-   ExcepValueParameter), then the first characters. */
+   ExcepValueParameter), then the first characters.  A negative length or
+   capacity: continued, the value of the empty string, of length or
+   capacity 0. */
 
 /* A char array of `length` places, padded with blanks. */
 uint8_t* kz_temp_to_char_array(uint32_t length);

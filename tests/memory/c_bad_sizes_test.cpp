@@ -1,6 +1,7 @@
 // A negative length or size given to the C interface, seen from outside
 // (c_bad_sizes.c): the runtime's error with the value as information, no
-// blanks and no block.
+// blanks and no block, and for the lengths, counts and capacities that the
+// interface takes unsigned nothing read or written out of bounds.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,13 @@ struct BadSize {
   const char* output = "[\r\n";  // standard output when the report ends the program
 };
 
+// -5 given as a uint32_t length, count or capacity: ActualDiscriminant
+// (StringSizeError), and when continued what the entry left.
+constexpr BadSize Negative(const char* name, const char* continued) {
+  return {name, rt::ExcepActualDiscriminant, "Language - Nonstatic - ActualDiscriminant", "StringSizeError", "-5",
+          continued};
+}
+
 const BadSize kBadSizes[] = {
     {"string-length", rt::ExcepTotalWidth, "Language - Format - TotalWidth", "StringSizeError", "-5", "]",
      "[\r\n\r\n"},  // the statement's line end, given at the end
@@ -30,6 +38,25 @@ const BadSize kBadSizes[] = {
     {"free-8", rt::ExcepPointer, "Language - Access - Pointer", "", "-8", "released"},
     {"heap-string", rt::ExcepActualDiscriminant, "Language - Nonstatic - ActualDiscriminant",
      "StringSizeError", "-3", "capacity 100"},
+    Negative("push-chars", "length 0"),  // an empty temporary, not 65530 characters
+    Negative("pop-to-string", "free 0\r\nreleased\r\nuntouched"),
+    Negative("copy-chars-count", "free 10\r\nuntouched"),
+    Negative("copy-chars-free", "free -5\r\nuntouched"),
+    Negative("append-char", "free -5\r\nuntouched"),
+    Negative("end-store-capacity", "untouched"),  // no free count written 4 GB away (or 5 bytes before, on i386)
+    Negative("end-store-free", "untouched"),
+    Negative("pad-with-blanks", "untouched"),  // not 4 GB of blanks
+    Negative("bounded-length", "length 0"),
+    Negative("store-bounded-capacity", "untouched"),
+    Negative("store-bounded-length", "untouched"),  // not 10 characters read from 3
+    Negative("store-array-places", "untouched"),
+    Negative("store-array-length", "untouched"),
+    Negative("substring", "at the start, count 0"),  // not 9 characters of a 3-character string
+    Negative("equal-strings", "unequal"),
+    Negative("index-of-char", "position 0"),
+    Negative("char-array-value", "value of bytes: 0"),
+    Negative("bounded-value", "value of bytes: 4\r\nlength 0"),
+    Negative("read-string", "read 0\r\nend of file"),
 };
 
 class CBadSizes : public testing::TestWithParam<BadSize> {};
