@@ -15,7 +15,7 @@ const char kPrelude[] = R"(#include <kzrt/kzrt.h>
 /* Line entries are placed among the code: the functions of this file stay in
    one text section, in source order. */
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("no-reorder-functions", "no-reorder-blocks-and-partition")
+#pragma GCC optimize("no-reorder-functions", "no-reorder-blocks", "no-reorder-blocks-and-partition")
 #endif
 
 #define KC_INLINE static inline __attribute__((always_inline, unused))
@@ -440,13 +440,39 @@ class Emitter {
 
   // ---- procedures ----
 
+  // A line entry: the code since the previous entry belongs to the previous
+  // entry's line.  An entry's 16-bit size is signed, so the code of a long
+  // statement is split over several entries of the previous line: the C
+  // since the previous entry bounds the code, at most kCodePerChar bytes a
+  // character, and each entry takes at most 32767 of it.
   void Line(const Position& at) {
     if (options_.debugLines) Out("#line " + std::to_string(at.line) + " " + CString(options_.sourcePath));
     uint32_t line = std::min<uint32_t>(at.line, 65535);
-    Out("KC_LINE_ENTRY(" + section_ + ", " + std::to_string(line) + ");");
+    uint64_t pieces = 1 + codeSinceEntry_ * kCodePerChar / kEntrySizeLimit;
+    lineEntries_ += pieces;
+    if (lineEntries_ > kMaxLineEntries && !tooManyEntries_ && options_.diagnostics) {
+      tooManyEntries_ = true;
+      options_.diagnostics->Error(at, "the module has more statements than its line table holds (" +
+                                          std::to_string(kMaxLineEntries) + " entries); split it into modules");
+    }
+    if (pieces == 1) {
+      Out("KC_LINE_ENTRY(" + section_ + ", " + std::to_string(line) + ");");
+    } else {
+      std::string k = std::to_string(pieces), piece = "\\t.short (7f - 7b) / " + k + "\\n";
+      std::string asmText = "\\t.pushsection " + Escape(section_) + ",\\\"a\\\"\\n\\t.subsection 1\\n";
+      for (uint64_t i = 1; i < pieces; ++i) asmText += "\\t.short " + std::to_string(previousLine_) + "\\n" + piece;
+      asmText += "\\t.short " + std::to_string(line) + "\\n\\t.short 7f - 7b - " + std::to_string(pieces - 1) +
+                 " * ((7f - 7b) / " + k + ")\\n\\t.popsection\\n7:\\n";
+      Out("__asm__ volatile(\"" + asmText + "\");");
+    }
+    previousLine_ = line;
+    codeSinceEntry_ = 0;
   }
 
-  void Out(const std::string& line) { code_ += std::string(static_cast<size_t>(indent_) * 2, ' ') + line + "\n"; }
+  void Out(const std::string& line) {
+    code_ += std::string(static_cast<size_t>(indent_) * 2, ' ') + line + "\n";
+    codeSinceEntry_ += line.size() + 1;
+  }
 
   void EmitProc(const ProcInfo& p, int index) {
     proc_ = &p;
@@ -1237,6 +1263,14 @@ class Emitter {
   std::set<std::string> emittedNames_;
   std::map<const Type*, std::string> typeNames_;
   std::vector<const Type*> incomplete_;
+  // The line table: entries emitted, the C since the last one, its line.
+  static constexpr uint64_t kCodePerChar = 16;
+  static constexpr uint64_t kEntrySizeLimit = 32000;
+  static constexpr uint64_t kMaxLineEntries = 65535;
+  uint64_t lineEntries_ = 0;
+  uint64_t codeSinceEntry_ = 0;
+  uint32_t previousLine_ = 0;
+  bool tooManyEntries_ = false;
   std::map<std::string, std::string> constObjects_;
   const ProcInfo* proc_ = nullptr;
   bool usesLeave_ = false;

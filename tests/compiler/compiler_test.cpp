@@ -152,6 +152,42 @@ TEST(WrongProgram, EachErrorIsReportedOnceAndTheCountIsBounded) {
   EXPECT_NE(r.error.find("too many diagnostics"), std::string::npos);
 }
 
+// ---- the line table ----
+
+// A statement whose code is longer than a line entry's signed 16-bit size
+// (here some 44 KB, and 74 KB) is spread over several entries: an error in
+// a statement after it, not the last one, is reported at its own line.
+TEST(LineTable, AStatementOfMoreCodeThanOneEntryHoldsKeepsTheLinesAfterIt) {
+  for (int items : {900, 1500}) {
+    TempDir temp;
+    std::string source = "program big;\nvar k: int;\nvar a: array [1..3] of int;\nmain\n  k := 1;\n  writeln(k";
+    for (int i = 1; i < items; ++i) source += ", k * " + std::to_string(i) + " + k div " + std::to_string(i + 1);
+    source += ");\n  a[k + 3] := 1;\n  writeln(k);\nend;\n";
+    Write(temp.path() / "big.kz", source);
+    test::ProcessResult built = Kzc({(temp.path() / "big.kz").string(), "-o", (temp.path() / "big").string()});
+    ASSERT_EQ(built.exitCode, 0) << built.error;
+    test::ProcessResult run = test::RunProcess({(temp.path() / "big").string()});
+    EXPECT_EQ(run.exitCode, 14) << items;
+    EXPECT_NE(run.error.find("line    7 of module    big  (in procedure big)"), std::string::npos)
+        << items << "\n" << run.error;
+  }
+}
+
+// A module whose statements need more line entries than the module
+// record's 16-bit count holds is refused, not given a table cut short.
+TEST(LineTable, AModuleOfMoreStatementsThanTheTableHoldsIsAnError) {
+  TempDir temp;
+  std::string source = "program many;\nvar k: int;\nmain\n";
+  for (int i = 0; i < 70000; ++i) source += "  k := 1;\n";
+  source += "end;\n";
+  Write(temp.path() / "many.kz", source);
+  test::ProcessResult r = Kzc({"--emit-c", (temp.path() / "many.kz").string(), "-o", (temp.path() / "many.c").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.error.find("many.kz:65538:3: error: the module has more statements than its line table holds"),
+            std::string::npos)
+      << r.error;
+}
+
 // ---- the driver ----
 
 TEST(Driver, ExitCodesAndOptions) {
