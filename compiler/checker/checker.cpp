@@ -587,6 +587,12 @@ class Checker {
       ok = IsNumeric(s);
     } else if (IsString(target) && target->kind != TKind::StrValue) {
       ok = IsStringLike(s);
+      if (ok && (target->kind == TKind::String || target->kind == TKind::Chars) && source.isConst &&
+          source.value.kind == ConstValue::Kind::String &&
+          static_cast<int64_t>(source.value.text.size()) > target->capacity)
+        diag_.Warning(source.pos, "the string of " + std::to_string(source.value.text.size()) +
+                                      " characters is longer than " + TypeName(target) +
+                                      " holds; it is cut (or raises StringOverflow with --check-overflow)");
     } else if (target->kind == TKind::Pointer) {
       ok = s->kind == TKind::Nil || SameType(target, s);
     } else if (target->kind == TKind::Record || target->kind == TKind::Array) {

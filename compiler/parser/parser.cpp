@@ -1,5 +1,7 @@
 #include "parser/parser.h"
 
+#include <cstdint>
+
 namespace kzc {
 
 namespace {
@@ -102,12 +104,23 @@ class Parser {
   }
   void Error(const std::string& message) { Error(Cur().pos, message); }
   void Error(const Position& at, const std::string& message) {
-    // An invalid token has had its own message.
-    if (Cur().kind != Tok::Error) diagnostics_.Error(at, message);
+    // An invalid token has had its own message, which stands for what the
+    // parser then misses at it and just after it.
+    if (Cur().kind == Tok::Error || (at_ > 0 && tokens_[at_ - 1].kind == Tok::Error)) return;
+    // One error a token: what else is missing there follows from the first.
+    if (at_ == lastErrorToken_) return;
+    lastErrorToken_ = at_;
+    diagnostics_.Error(at, message);
+  }
+  // Where a missing ';' belongs: just after the token before, when that
+  // ends another line.
+  Position MissingSemicolonAt() const {
+    return AtNewLine() ? tokens_[at_ - 1].end : Cur().pos;
   }
   bool Expect(Tok kind) {
     if (Accept(kind)) return true;
-    Error("expected " + Describe(kind) + ", found " + Describe(Cur().kind));
+    Error(kind == Tok::Semicolon ? MissingSemicolonAt() : Cur().pos,
+          "expected " + Describe(kind) + ", found " + Describe(Cur().kind));
     return false;
   }
   std::string ExpectIdent() {
@@ -119,6 +132,14 @@ class Parser {
     Error("expected identifier, found " + Describe(Cur().kind));
     return "";
   }
+  // A ';' that ends a declaration.  One missing at the end of a line is
+  // taken as there, so that the next line is read as it stands; otherwise
+  // the parser skips to the next ';'.
+  void EndDeclaration() {
+    if (Expect(Tok::Semicolon)) return;
+    if (!AtNewLine()) SkipToSync();
+  }
+  bool AtNewLine() const { return at_ > 0 && tokens_[at_ - 1].end.line < Cur().pos.line; }
   // Skips to just after the next ';' or to a keyword that starts a part.
   void SkipToSync() {
     while (!Is(Tok::End)) {
@@ -189,7 +210,7 @@ class Parser {
     if (Accept(Tok::Colon)) d->type = ParseType();
     Expect(Tok::Eq);
     d->value = ParseExpr();
-    if (!Expect(Tok::Semicolon)) SkipToSync();
+    EndDeclaration();
     return d;
   }
 
@@ -201,7 +222,7 @@ class Parser {
     Expect(Tok::Eq);
     d->type = ParseType();
     if (Accept(Tok::Init)) d->value = ParseExpr();
-    if (!Expect(Tok::Semicolon)) SkipToSync();
+    EndDeclaration();
     return d;
   }
 
@@ -214,7 +235,7 @@ class Parser {
     Expect(Tok::Colon);
     d->type = ParseType();
     if (Accept(Tok::Eq)) d->value = ParseExpr();
-    if (!Expect(Tok::Semicolon)) SkipToSync();
+    EndDeclaration();
     return d;
   }
 
@@ -385,8 +406,10 @@ class Parser {
       if (s) block.push_back(std::move(s));
       if (!Accept(Tok::Semicolon)) {
         // After an error inside the statement, only the resynchronisation.
-        if (diagnostics_.ErrorCount() == errors) Error("expected ';' after the statement, found " + Describe(Cur().kind));
-        SkipToSync();
+        bool clean = diagnostics_.ErrorCount() == errors;
+        if (clean) Error(MissingSemicolonAt(), "expected ';' after the statement, found " + Describe(Cur().kind));
+        // A statement complete up to the end of its line: the next line is the next statement.
+        if (!clean || !AtNewLine()) SkipToSync();
       }
       if (at_ == before) Next();
     }
@@ -787,6 +810,7 @@ class Parser {
   size_t at_ = 0;
   int depth_ = 0;
   bool depthReported_ = false;
+  size_t lastErrorToken_ = SIZE_MAX;
 };
 
 }  // namespace

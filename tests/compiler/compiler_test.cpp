@@ -1,7 +1,8 @@
 // kzc seen from outside: it compiles the programs of programs/ into
 // programs that print their expected output (NAME.out, lines in LF; a
-// "# exit: N" line gives the exit code, "# kzc: OPTIONS" kzc's options, and
-// NAME.report the lines the runtime's report must hold), it reports the
+// "# exit: N" line gives the exit code, "# kzc: OPTIONS" kzc's options,
+// NAME.report the lines the runtime's report must hold, and NAME.warnings
+// kzc's warnings, when it gives any), it reports the
 // wrong programs of errors/ exactly as NAME.err says, with exit code 1 on
 // errors and 0 otherwise.  NAME.in, when there is one, is the program's
 // standard input.
@@ -97,7 +98,10 @@ TEST_P(ProgramTest, PrintsItsExpectedOutput) {
   args.insert(args.end(), {source.string(), "-o", program});
   test::ProcessResult built = Kzc(args);
   ASSERT_EQ(built.exitCode, 0) << built.error;
-  EXPECT_EQ(built.error, "");
+  std::string warnings = built.error, prefix = dir.string() + "/";
+  for (size_t at; (at = warnings.find(prefix)) != std::string::npos;) warnings.erase(at, prefix.size());
+  fs::path expectedWarnings = dir / (GetParam() + ".warnings");
+  EXPECT_EQ(warnings, fs::exists(expectedWarnings) ? Read(expectedWarnings) : "");
 
   test::ProcessOptions options;
   if (fs::exists(dir / (GetParam() + ".in"))) options.input = Read(dir / (GetParam() + ".in"));
