@@ -1035,7 +1035,8 @@ class Checker {
   void CheckExpr(Expr& e, const Type* expected = nullptr, bool statement = false) {
     if (++exprDepth_ > 400) {
       --exprDepth_;
-      if (!depthReported_) diag_.Error(e.pos, "the expression is nested too deeply");
+      // The parser has reported most nestings this deep already.
+      if (!depthReported_ && diag_.ErrorCount() == 0) diag_.Error(e.pos, "the expression is nested too deeply");
       depthReported_ = true;
       e.type = types_.error();
       return;

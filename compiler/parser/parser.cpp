@@ -8,6 +8,8 @@ namespace {
 
 // Nesting deeper than this is refused, so that no input exhausts the stack.
 constexpr int kMaxDepth = 150;
+// The most operators in one chain; the checker takes no deeper expression.
+constexpr int kMaxChain = 300;
 
 class Parser {
  public:
@@ -107,6 +109,8 @@ class Parser {
     // An invalid token has had its own message, which stands for what the
     // parser then misses at it and just after it.
     if (Cur().kind == Tok::Error || (at_ > 0 && tokens_[at_ - 1].kind == Tok::Error)) return;
+    // Past a nesting too deep, the rest of the file has been passed over.
+    if (depthReported_) return;
     // One error a token: what else is missing there follows from the first.
     if (at_ == lastErrorToken_) return;
     lastErrorToken_ = at_;
@@ -153,13 +157,21 @@ class Parser {
     }
   }
 
+  // An operator chain (a + b + ...) makes a tree as deep as it is long: one
+  // longer than this is refused, and its further operands are dropped.
+  bool ChainTooLong(int& length) {
+    if (++length <= kMaxChain) return false;
+    if (length == kMaxChain + 1) Error("the expression is nested too deeply");
+    return true;
+  }
+
   struct DepthGuard {
     Parser& p;
     bool ok;
     explicit DepthGuard(Parser& parser) : p(parser), ok(++parser.depth_ <= kMaxDepth) {
       if (!ok && !parser.depthReported_) {
-        parser.depthReported_ = true;
         parser.Error("nesting too deep");
+        parser.depthReported_ = true;
       }
     }
     ~DepthGuard() { --p.depth_; }
@@ -599,19 +611,23 @@ class Parser {
       return e;
     }
     ExprPtr left = ParseAnd();
+    int chain = 0;
     while (Is(Tok::Or)) {
       Position at = Cur().pos;
       Next();
-      left = Binary(Op::Or, at, std::move(left), ParseAnd());
+      ExprPtr right = ParseAnd();
+      if (!ChainTooLong(chain)) left = Binary(Op::Or, at, std::move(left), std::move(right));
     }
     return left;
   }
   ExprPtr ParseAnd() {
     ExprPtr left = ParseNot();
+    int chain = 0;
     while (Is(Tok::And)) {
       Position at = Cur().pos;
       Next();
-      left = Binary(Op::And, at, std::move(left), ParseNot());
+      ExprPtr right = ParseNot();
+      if (!ChainTooLong(chain)) left = Binary(Op::And, at, std::move(left), std::move(right));
     }
     return left;
   }
@@ -653,16 +669,19 @@ class Parser {
     } else {
       left = ParseTerm();
     }
+    int chain = 0;
     while (Is(Tok::Plus) || Is(Tok::Minus)) {
       Op op = Is(Tok::Plus) ? Op::Add : Op::Sub;
       Position at = Cur().pos;
       Next();
-      left = Binary(op, at, std::move(left), ParseTerm());
+      ExprPtr right = ParseTerm();
+      if (!ChainTooLong(chain)) left = Binary(op, at, std::move(left), std::move(right));
     }
     return left;
   }
   ExprPtr ParseTerm() {
     ExprPtr left = ParsePrimary();
+    int chain = 0;
     for (;;) {
       Op op;
       switch (Cur().kind) {
@@ -674,7 +693,8 @@ class Parser {
       }
       Position at = Cur().pos;
       Next();
-      left = Binary(op, at, std::move(left), ParsePrimary());
+      ExprPtr right = ParsePrimary();
+      if (!ChainTooLong(chain)) left = Binary(op, at, std::move(left), std::move(right));
     }
   }
 
@@ -759,6 +779,12 @@ class Parser {
           Expect(Tok::RParen);
         }
         break;
+      case Tok::Minus: case Tok::Plus: {
+        // A sign inside a sum, as in 7 div -2: one error, then the operand.
+        Error("a sign stands only at the start of a sum: write it in parentheses, as in 7 div (-2)");
+        while (Is(Tok::Minus) || Is(Tok::Plus)) Next();
+        return ParsePrimary();
+      }
       default:
         Error("expected an expression, found " + Describe(Cur().kind));
         e = NewExpr(ExprKind::IntLit, at);

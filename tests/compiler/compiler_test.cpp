@@ -156,6 +156,33 @@ TEST(WrongProgram, EachErrorIsReportedOnceAndTheCountIsBounded) {
   EXPECT_NE(r.error.find("too many diagnostics"), std::string::npos);
 }
 
+// Input nested or chained past what the front end takes gives one error,
+// neither a crash (a tree a million operators deep) nor follow-on errors.
+TEST(WrongProgram, DeepNestingAndLongChainsGiveOneError) {
+  struct Case {
+    std::string name, body, message;
+  };
+  std::string chain = "  x := 1", ifs, ends;
+  for (int i = 0; i < 1000000; ++i) chain += " + 1";
+  for (int i = 0; i < 20000; ++i) ifs += "if true then\n", ends += "end;\n";
+  const Case cases[] = {
+      {"chain", chain + ";\n", "error: the expression is nested too deeply"},
+      {"parentheses", "  x := " + std::string(20000, '(') + "1" + std::string(20000, ')') + ";\n",
+       "error: nesting too deep"},
+      {"blocks", ifs + "x := 1;\n" + ends, "error: nesting too deep"},
+  };
+  for (const Case& c : cases) {
+    TempDir temp;
+    Write(temp.path() / "deep.kz", "program deep;\nvar x: int;\nmain\n" + c.body + "  writeln(x);\nend;\n");
+    test::ProcessResult r = Kzc({(temp.path() / "deep.kz").string(), "-o", (temp.path() / "p").string()});
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    size_t count = 0;
+    for (size_t at = r.error.find(": error: "); at != std::string::npos; at = r.error.find(": error: ", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << c.name << "\n" << r.error.substr(0, 2000);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name;
+  }
+}
+
 // ---- the line table ----
 
 // A statement whose code is longer than a line entry's signed 16-bit size
