@@ -557,7 +557,9 @@ double kz_read_real(kz_file* file);
 uint8_t kz_read_char(kz_file* file);
 /* The rest of the current line into a bounded string of `capacity` places
    (1 to 65535), cut to it silently; the rest of a longer line and the line
-   end are passed over. */
+   end are passed over.  A capacity of 2^31 or more (a negative number
+   converted) raises ExcepActualDiscriminant (ExcepStringSizeError) with it
+   as information; continued: nothing is read or stored. */
 void kz_read_line(kz_file* file, uint8_t* places, uint32_t capacity);
 /* kz_read_line into a heap string of kz_new_heap_string, with its
    capacity. */

@@ -4,6 +4,7 @@
 #include "files/read_numbers.h"
 #include "kzrt/kzrt.h"
 #include "output/c_file.h"
+#include "strings/c_lengths.h"
 #include "strings/heap_string.h"
 
 namespace rt {
@@ -32,6 +33,8 @@ int32_t kz_read_integer(kz_file* file) { return rt::ReadInteger(rt::FileOf(file)
 double kz_read_real(kz_file* file) { return rt::ReadReal(rt::FileOf(file)); }
 uint8_t kz_read_char(kz_file* file) { return rt::ReadCharacter(rt::FileOf(file)); }
 void kz_read_line(kz_file* file, uint8_t* places, uint32_t capacity) {
+  // A negative capacity (rt::RefusedLength): nothing is read or stored.
+  if (rt::RefusedLength(capacity, __builtin_frame_address(0))) return;
   rt::ReadLine(rt::FileOf(file), places, capacity);
 }
 void kz_read_line_heap(kz_file* file, uint8_t* first) {

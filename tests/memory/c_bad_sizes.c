@@ -207,6 +207,13 @@ static void read_string(void) {
   say_number("read ", 10 - d.count);
   say(kz_eof(&source) ? "end of file" : "more to read");
 }
+static void read_line(void) {
+  kz_file source;
+  kz_begin_read_str(&source, 3, (const uint8_t*)"abc");
+  fill_area();
+  kz_read_line(&source, places, negative);
+  say_untouched();
+}
 
 static const struct {
   const char* name;
@@ -237,6 +244,7 @@ static const struct {
     {"char-array-value", char_array_value},
     {"bounded-value", bounded_value},
     {"read-string", read_string},
+    {"read-line", read_line},
 };
 
 KZ_PROCEDURE static void main_body(void) {

@@ -57,6 +57,7 @@ const BadSize kBadSizes[] = {
     Negative("char-array-value", "value of bytes: 0"),
     Negative("bounded-value", "value of bytes: 4\r\nlength 0"),
     Negative("read-string", "read 0\r\nend of file"),
+    Negative("read-line", "untouched"),  // not a line of 65535 places
 };
 
 class CBadSizes : public testing::TestWithParam<BadSize> {};
