@@ -221,6 +221,27 @@ INSTANTIATE_TEST_SUITE_P(
 // Every failing call of the terminal's services, the restore after the
 // deciding key included, answers no; so does a read that fails after an
 // extended key, which echoes nothing of that key.
+// The screen without the echoes of keys that the program never read: once
+// a failed read has restored the terminal, a key still being typed is
+// echoed by the terminal itself, before or after the answer, as the two
+// processes happen to run.
+std::string WithoutLateEchoes(const std::string& screen, const std::vector<std::string>& keys) {
+  if (screen.compare(0, kPrompt.size(), kPrompt) != 0) return screen;
+  std::string rest = screen.substr(kPrompt.size());
+  for (const std::string& key : keys) {
+    std::string echo;  // a control character echoes as ^X
+    for (char c : key) {
+      if (static_cast<unsigned char>(c) < 0x20) {
+        echo += '^';
+        c = static_cast<char>(c + 0x40);
+      }
+      echo += c;
+    }
+    for (size_t at = rest.find(echo); at != std::string::npos; at = rest.find(echo)) rest.erase(at, echo.size());
+  }
+  return kPrompt + rest;
+}
+
 TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
   const std::vector<std::string> typed[] = {{"y"}, {"\x1b[A", "y"}};
   for (const std::vector<std::string>& keys : typed) {
@@ -237,7 +258,7 @@ TEST(Ask, AFailedTerminalServiceAnswersNoAndRestoresTheTerminal) {
         EXPECT_EQ(r.exitCode, 0) << where;
         EXPECT_TRUE(r.settingsRestored) << where;
         if (r.screen == kPrompt + "y\r\nyes\r\nunused\r\n") break;  // the failing call was not reached
-        EXPECT_EQ(r.screen, kPrompt + "\r\nno\r\n") << where;
+        EXPECT_EQ(WithoutLateEchoes(r.screen, keys), kPrompt + "\r\nno\r\n") << where << "\n" << r.screen;
         ++failures;
       }
       EXPECT_GT(failures, 0) << service;
