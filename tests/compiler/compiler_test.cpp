@@ -252,7 +252,7 @@ TEST(FuzzCorpus, AcceptedProgramsGiveCThatCompilesWithoutWarnings) {
     if (emitted.exitCode != 0) continue;
     ++accepted;
     test::ProcessResult cc = test::RunProcess({KZC_C_COMPILER, "-c", "-O2", "-Wall", "-Wextra", "-Werror",
-                                               "-I" KZRT_SOURCE_DIR "/include", c.string(), "-o",
+                                               "-I" KZRT_SOURCE_DIR "/include", "-I" KZRT_GENERATED_INCLUDE_DIR, c.string(), "-o",
                                                (temp.path() / "module.o").string()});
     EXPECT_EQ(cc.exitCode, 0) << entry.path() << "\n" << cc.error;
   }
