@@ -18,7 +18,8 @@ ExternalProject_Add(kzc_host
     -DKZC_RUNTIME_LIBRARY:STRING=${KZC_RUNTIME_LIBRARY}
     "-DKZC_RUNTIME_COMPILE_OPTIONS:STRING=${KZC_RUNTIME_COMPILE_OPTIONS}"
     "-DKZC_RUNTIME_LINK_OPTIONS:STRING=${KZC_RUNTIME_LINK_OPTIONS}"
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${kzc_host_dir} --target kzc
+  # The outer build counts this step as one job: a few of its own at most.
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${kzc_host_dir} --target kzc --parallel 4
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${kzc_host_program})
