@@ -27,9 +27,11 @@ const char kUsage[] =
     "  --emit-c           write the C of one source instead of compiling it\n"
     "  -I DIR             search DIR for the interface files (NAME.kzi) of imported modules\n"
     "  -g                 keep the source lines for the debugger\n"
+    "  --target NAME      build for NAME: x86_64, i386 or aarch64 (its cross compiler, unless CC names\n"
+    "                     one, and the runtime built for it); the default is the target of kzc's runtime\n"
     "  --check-overflow   a string cut to fit its destination raises StringOverflow\n"
     "  --check-substring  substring bounds outside the string raise Substring\n"
-    "  --version          the version and where the runtime is found\n"
+    "  --version          the version, the target and where its runtime is found\n"
     "  --help             this text\n"
     "Exit code: 0 when everything was built, 1 on errors.\n";
 
@@ -38,6 +40,8 @@ struct Options {
   std::string output;
   bool compileOnly = false, emitC = false, debug = false, checkOverflow = false, checkSubstring = false;
   std::vector<std::string> includeDirs;
+  const kzc::Target* target = &kzc::DefaultTarget();
+  bool printVersion = false;
 };
 
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -105,6 +109,20 @@ bool CompileC(const kzc::Toolchain& tc, const std::string& cPath, const std::str
   return false;
 }
 
+// The version is the runtime's: one number for the package, its header and kzc.
+int PrintVersion(const char* argv0, const kzc::Target& target) {
+  std::printf("kzc %s (the kz language, C back end on <kzrt/kzrt.h>)\n", KZC_VERSION);
+  std::printf("target: %s\n", target.name);
+  kzc::Toolchain tc;
+  std::string error;
+  if (kzc::FindToolchain(argv0, target, &tc, &error)) {
+    std::printf("runtime: %s\n", tc.where.c_str());
+  } else {
+    std::printf("runtime: not found\n");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,15 +140,11 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--version") {
-      kzc::Toolchain tc;
-      std::string error;
-      std::printf("kzc 1.0.0 (the kz language, C back end on <kzrt/kzrt.h>)\n");
-      if (kzc::FindToolchain(argv[0], &tc, &error)) {
-        std::printf("runtime: %s\n", tc.where.c_str());
-      } else {
-        std::printf("runtime: not found\n");
-      }
-      return 0;
+      o.printVersion = true;
+    } else if (a == "--target" || a.rfind("--target=", 0) == 0) {
+      std::string name = a == "--target" ? value("--target") : a.substr(9);
+      o.target = kzc::FindTarget(name);
+      if (!o.target) return Fail("unknown target '" + name + "' (the targets are " + kzc::TargetNames() + ")");
     } else if (a == "-o") {
       o.output = value("-o");
     } else if (a == "-c") {
@@ -155,6 +169,7 @@ int main(int argc, char** argv) {
       o.sources.push_back(a);
     }
   }
+  if (o.printVersion) return PrintVersion(argv[0], *o.target);
   if (o.sources.empty() && o.objects.empty()) {
     std::fputs(kUsage, stderr);
     return 1;
@@ -208,7 +223,7 @@ int main(int argc, char** argv) {
 
   kzc::Toolchain tc;
   std::string error;
-  if (!kzc::FindToolchain(argv[0], &tc, &error)) return Fail(error);
+  if (!kzc::FindToolchain(argv[0], *o.target, &tc, &error)) return Fail(error);
   TempDir temp;
   if (temp.path().empty()) return Fail("cannot create a temporary directory");
 

@@ -57,8 +57,13 @@ std::vector<std::string> FixedAddress(const std::vector<std::string>& flags) {
   return out;
 }
 
-// The variables and fields of a .pc file, ${var} expanded.
-bool ReadPkgConfig(const std::string& path, std::string* cflags, std::string* libs) {
+// The fields of a .pc file that kzc needs, ${var} expanded: the flags and
+// the target its runtime was built for (the variable `arch`).
+struct PkgConfig {
+  std::string cflags, libs, arch;
+};
+
+bool ReadPkgConfig(const std::string& path, PkgConfig* pc) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
   std::vector<std::pair<std::string, std::string>> vars;
@@ -82,24 +87,81 @@ bool ReadPkgConfig(const std::string& path, std::string* cflags, std::string* li
     size_t eq = line.find('='), colon = line.find(':');
     if (colon != std::string::npos && (eq == std::string::npos || colon < eq)) {
       std::string key = line.substr(0, colon), value = expand(line.substr(colon + 1));
-      if (key == "Cflags") *cflags = value;
-      if (key == "Libs") *libs = value;
+      if (key == "Cflags") pc->cflags = value;
+      if (key == "Libs") pc->libs = value;
     } else if (eq != std::string::npos) {
       vars.push_back({line.substr(0, eq), expand(line.substr(eq + 1))});
+      if (vars.back().first == "arch") pc->arch = vars.back().second;
     }
   }
   return true;
 }
 
+const Target kTargets[] = {
+    {"x86_64", "x86_64-linux-gnu-gcc", "x86_64-linux-gnu"},
+    {"i386", "i686-linux-gnu-gcc", "i386-linux-gnu"},
+    {"aarch64", "aarch64-linux-gnu-gcc", "aarch64-linux-gnu"},
+};
+
+#if defined(__x86_64__)
+const char kHostTarget[] = "x86_64";
+#elif defined(__i386__)
+const char kHostTarget[] = "i386";
+#elif defined(__aarch64__)
+const char kHostTarget[] = "aarch64";
+#else
+const char kHostTarget[] = "";
+#endif
+
+#if defined(KZC_BUILD_ARCH)
+const char kBuildTarget[] = KZC_BUILD_ARCH;
+#else
+const char kBuildTarget[] = "";
+#endif
+
 }  // namespace
 
-bool FindToolchain(const std::string& argv0, Toolchain* t, std::string* error) {
+const Target* FindTarget(const std::string& name) {
+  for (const Target& t : kTargets)
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+const Target& DefaultTarget() {
+  if (const Target* t = FindTarget(kBuildTarget)) return *t;
+  if (const Target* t = FindTarget(kHostTarget)) return *t;
+  return kTargets[0];
+}
+
+std::string TargetNames() {
+  std::string names;
+  for (const Target& t : kTargets) names += std::string(names.empty() ? "" : ", ") + t.name;
+  return names;
+}
+
+bool FindToolchain(const std::string& argv0, const Target& target, Toolchain* t, std::string* error) {
   const char* cc = std::getenv("CC");
-  t->cc = SplitWords(cc && *cc ? cc : "cc");
-  if (t->cc.empty()) t->cc = {"cc"};
+  std::string ownCompiler = std::string(target.name) == kHostTarget ? "cc" : target.compiler;
+  t->cc = SplitWords(cc && *cc ? cc : ownCompiler);
+  if (t->cc.empty()) t->cc = {ownCompiler};
+  // An installed kzc takes the runtime installed with it, even when the
+  // build tree it came from is still there.  A prefix may hold the runtimes
+  // of several targets: the others' in lib/MULTIARCH.
+  std::string dir = SelfDirectory(argv0);
+  std::vector<std::string> candidates = {dir + "/../lib/" + target.multiarch + "/pkgconfig/kzrt.pc",
+                                         dir + "/../lib/pkgconfig/kzrt.pc", dir + "/../lib64/pkgconfig/kzrt.pc"};
+  for (const std::string& pc : candidates) {
+    PkgConfig found;
+    if (!ReadPkgConfig(pc, &found) || found.arch != target.name) continue;
+    t->compileFlags = SplitWords(found.cflags);
+    t->linkFlags = FixedAddress(SplitWords(found.libs));
+    t->where = "package (" + pc + ")";
+    return true;
+  }
 #if defined(KZC_BUILD_LIBRARY)
-  if (Exists(KZC_BUILD_LIBRARY)) {
-    t->compileFlags = {"-I" KZC_BUILD_INCLUDE};
+  if (std::string(target.name) == kBuildTarget && Exists(KZC_BUILD_LIBRARY)) {
+    t->compileFlags = {};
+    for (const std::string& d : SplitWords(KZC_BUILD_INCLUDE)) t->compileFlags.push_back("-I" + d);
     for (const std::string& f : SplitWords(KZC_BUILD_COMPILE_OPTIONS)) t->compileFlags.push_back(f);
     t->linkFlags = {KZC_BUILD_LIBRARY};
     for (const std::string& f : FixedAddress(SplitWords(KZC_BUILD_LINK_OPTIONS))) t->linkFlags.push_back(f);
@@ -107,18 +169,9 @@ bool FindToolchain(const std::string& argv0, Toolchain* t, std::string* error) {
     return true;
   }
 #endif
-  std::string dir = SelfDirectory(argv0);
-  const char* candidates[] = {"/../lib/pkgconfig/kzrt.pc", "/../lib64/pkgconfig/kzrt.pc",
-                              "/../lib/x86_64-linux-gnu/pkgconfig/kzrt.pc"};
-  for (const char* c : candidates) {
-    std::string pc = dir + c, cflags, libs;
-    if (!ReadPkgConfig(pc, &cflags, &libs)) continue;
-    t->compileFlags = SplitWords(cflags);
-    t->linkFlags = FixedAddress(SplitWords(libs));
-    t->where = "package (" + pc + ")";
-    return true;
-  }
-  *error = "cannot find the runtime: neither the build tree kzc was built in nor an installed kzrt.pc beside it";
+  *error = std::string("cannot find the runtime for ") + target.name + ": no kzrt.pc of " + target.name +
+           " installed beside kzc (" + dir + "/../lib/pkgconfig or " + dir + "/../lib/" + target.multiarch +
+           "/pkgconfig)" + (*kBuildTarget ? std::string(", and kzc was built with the runtime for ") + kBuildTarget : "");
   return false;
 }
 

@@ -123,6 +123,13 @@ KC_INLINE double kc_real(double r) {
 }
 KC_INLINE double kc_divisor(double b) { return b; }
 #endif
+/* The module record begins with a pointer (.dc.a, the target's size):
+   aligned as one. */
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define KC_POINTER_ALIGN "3"
+#else
+#define KC_POINTER_ALIGN "2"
+#endif
 /* A line entry of the module's table: the code from the previous entry to here. */
 #define KC_LINE_ENTRY(section, line) \
   __asm__ volatile("\t.pushsection " section ",\"a\"\n\t.subsection 1\n\t.short " #line \
@@ -238,12 +245,12 @@ class Emitter {
 
   void EmitModuleRecord() {
     const std::string& n = m_.name;
-    asm_ += "__asm__(\"\\t.pushsection .text\\n\\t.p2align 3\\nkc_modrec_" + n + ":\\n7:\\n\"\n";
+    asm_ += "__asm__(\"\\t.pushsection .text\\n\\t.p2align \" KC_POINTER_ALIGN \"\\nkc_modrec_" + n + ":\\n7:\\n\"\n";
     asm_ += "        \"\\t.dc.a kc_lines_" + n + "\\n\\t.short (kc_lines_end_" + n + " - kc_lines_" + n +
             ") / 4 - 1\\n\"\n";
     asm_ += "        \"\\t.byte " + std::to_string(std::min<size_t>(n.size(), 255)) + "\\n\\t.ascii " +
             AsmString(n.substr(0, 255)) + "\\n\\t.popsection\\n\"\n";
-    asm_ += "        \"\\t.pushsection " + Escape(section_) + ",\\\"a\\\"\\n\\t.subsection 0\\nkc_lines_" + n +
+    asm_ += "        \"\\t.pushsection " + Escape(section_) + ",\\\"a\\\"\\n\\t.subsection 0\\n\\t.p2align 2\\nkc_lines_" + n +
             ":\\n\\t.short 0, 0\\n\\t.subsection 2\\nkc_lines_end_" + n + ":\\n\\t.popsection\\n\");\n";
   }
 

@@ -25,6 +25,7 @@
 #include <stdint.h>
 
 #include "kzrt/kzrt_codes.h"
+#include "kzrt/kzrt_version.h"
 
 #if defined(__cplusplus)
 #if __cplusplus < 201103L

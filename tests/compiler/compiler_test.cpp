@@ -244,6 +244,30 @@ TEST(Driver, ExitCodesAndOptions) {
   EXPECT_EQ(test::RunProcess({(temp.path() / "hello").string()}).output, "Hello, world\r\n");
 }
 
+// --target: the build's own target builds with its runtime; another target
+// without a runtime beside kzc is refused with where kzc looked, and an
+// unknown one with the names of the targets.
+TEST(Driver, TargetsAndTheirRuntimes) {
+  TempDir temp;
+  test::ProcessResult version = Kzc({"--version"});
+  EXPECT_NE(version.output.find("\ntarget: " KZC_TARGET "\n"), std::string::npos) << version.output;
+  fs::path hello = temp.path() / "hello.kz";
+  Write(hello, "program hello;\nmain\n  writeln(\"Hello, world\");\nend;\n");
+  test::ProcessResult built = Kzc({"--target", KZC_TARGET, hello.string(), "-o", (temp.path() / "hello").string()});
+  ASSERT_EQ(built.exitCode, 0) << built.error;
+  EXPECT_EQ(test::RunProcess({(temp.path() / "hello").string()}).output, "Hello, world\r\n");
+
+  std::string other = std::string(KZC_TARGET) == "aarch64" ? "i386" : "aarch64";
+  test::ProcessResult refused = Kzc({"--target=" + other, hello.string(), "-o", (temp.path() / "other").string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.error.find("cannot find the runtime for " + other), std::string::npos) << refused.error;
+  EXPECT_FALSE(fs::exists(temp.path() / "other"));
+  test::ProcessResult unknown = Kzc({"--target", "vax", hello.string(), "-o", (temp.path() / "p").string()});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.error.find("unknown target 'vax' (the targets are x86_64, i386, aarch64)"), std::string::npos)
+      << unknown.error;
+}
+
 // A module compiled alone with -c gives an object file and its interface
 // file; a program compiled against the interface links with the object.  A
 // module recompiled with another interface makes the program's start-up
@@ -319,7 +343,7 @@ TEST(FuzzCorpus, AcceptedProgramsGiveCThatCompilesWithoutWarnings) {
     if (emitted.exitCode != 0) continue;
     ++accepted;
     test::ProcessResult cc = test::RunProcess({KZC_C_COMPILER, "-c", "-O2", "-Wall", "-Wextra", "-Werror",
-                                               "-I" KZRT_SOURCE_DIR "/include", c.string(), "-o",
+                                               "-I" KZRT_SOURCE_DIR "/include", "-I" KZRT_GENERATED_INCLUDE_DIR, c.string(), "-o",
                                                (temp.path() / "module.o").string()});
     EXPECT_EQ(cc.exitCode, 0) << entry.path() << "\n" << cc.error;
   }

@@ -98,7 +98,7 @@ TEST_P(GuideProgram, CompilesRunsAndPrintsWhatTheGuideShows) {
   bool c = snippet.language == "c";
   std::vector<std::string> compile = {
       c ? KZRT_C_COMPILER : KZRT_CXX_COMPILER, c ? "-std=c11" : "-std=c++20", "-O2", "-Wall", "-Wextra",
-      "-Werror", "-I" KZRT_SOURCE_DIR "/include"};
+      "-Werror", "-I" KZRT_SOURCE_DIR "/include", "-I" KZRT_GENERATED_INCLUDE_DIR};
   for (const std::string& option : SplitWords(KZRT_CODE_OPTIONS)) compile.push_back(option);
   compile.insert(compile.end(), {source.string(), "-o", program.string(), KZRT_LIBRARY});
   // As the guide tells a program with pointers among its code to be linked:
@@ -152,7 +152,8 @@ TEST_P(HeaderAlone, CompilesUnderTheOldestStandardItPromises) {
   std::ofstream(source) << "#include <kzrt/kzrt.h>\nint main(void) { return kz_top_temp_length() == 0; }\n";
   test::ProcessResult r =
       test::RunProcess({GetParam().compiler, GetParam().option, "-pedantic-errors", "-Wall", "-Wextra",
-                        "-Werror", "-fsyntax-only", "-I" KZRT_SOURCE_DIR "/include", source.string()});
+                        "-Werror", "-fsyntax-only", "-I" KZRT_SOURCE_DIR "/include", "-I" KZRT_GENERATED_INCLUDE_DIR,
+                        source.string()});
   fs::remove_all(pattern);
   EXPECT_EQ(r.exitCode, 0) << r.error;
 }

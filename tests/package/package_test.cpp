@@ -89,18 +89,18 @@ class InstalledPackage : public testing::Test {
 };
 
 TEST_F(InstalledPackage, HoldsTheLibraryThePublicHeadersThePackageThePcFileAndTheSymbolizer) {
-  for (const char* file : {"bin/kzrt-symbolize", "lib/libkzrt.a", "lib/cmake/kzrt/kzrtConfig.cmake",
+  for (const char* file : {"bin/kzrt-symbolize", "bin/kzc", "lib/libkzrt.a", "lib/cmake/kzrt/kzrtConfig.cmake",
                            "lib/cmake/kzrt/kzrtConfigVersion.cmake", "lib/cmake/kzrt/kzrtTargets.cmake",
                            "lib/pkgconfig/kzrt.pc"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
-  EXPECT_NE(fs::status(prefix_ / "bin/kzrt-symbolize").permissions() & fs::perms::owner_exec,
-            fs::perms::none);
+  for (const char* program : {"bin/kzrt-symbolize", "bin/kzc"})
+    EXPECT_NE(fs::status(prefix_ / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
   // The runtime's own headers stay in the tree.
   std::vector<std::string> headers;
   for (const auto& entry : fs::recursive_directory_iterator(prefix_ / "include"))
     if (entry.is_regular_file()) headers.push_back(fs::relative(entry.path(), prefix_ / "include").string());
   std::sort(headers.begin(), headers.end());
-  EXPECT_EQ(headers, (std::vector<std::string>{"kzrt/kzrt.h", "kzrt/kzrt_codes.h"}));
+  EXPECT_EQ(headers, (std::vector<std::string>{"kzrt/kzrt.h", "kzrt/kzrt_codes.h", "kzrt/kzrt_version.h"}));
 }
 
 TEST_F(InstalledPackage, RefusesAConsumerThatAsksForAnotherMajorVersion) {
@@ -125,6 +125,55 @@ TEST_P(ExampleWithFindPackage, BuildsAndPrintsTheExpectedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleWithFindPackage, testing::Values("hello", "hello-c"));
+
+// The project's one version, in every place a user reads it.
+TEST_F(InstalledPackage, CarriesOneVersionInTheHeaderThePcFileThePackageAndKzc) {
+  const std::string version = KZRT_PROJECT_VERSION;
+  std::string header = ReadFile(prefix_ / "include/kzrt/kzrt_version.h");
+  EXPECT_NE(header.find("#define KZRT_VERSION_STRING \"" + version + "\"\n"), std::string::npos) << header;
+  std::vector<std::string> parts;
+  std::istringstream numbers(version);
+  for (std::string part; std::getline(numbers, part, '.');) parts.push_back(part);
+  ASSERT_EQ(parts.size(), 3u);
+  const char* names[] = {"MAJOR", "MINOR", "PATCH"};
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NE(header.find(std::string("#define KZRT_VERSION_") + names[i] + " " + parts[i] + "\n"), std::string::npos);
+  EXPECT_NE(ReadFile(prefix_ / "lib/pkgconfig/kzrt.pc").find("\nVersion: " + version + "\n"), std::string::npos);
+  EXPECT_NE(ReadFile(prefix_ / "lib/cmake/kzrt/kzrtConfigVersion.cmake").find("\"" + version + "\""),
+            std::string::npos);
+  test::ProcessResult kzc = RunTool({(prefix_ / "bin/kzc").string(), "--version"});
+  EXPECT_EQ(kzc.output.rfind("kzc " + version + " ", 0), 0u) << kzc.output;
+}
+
+// The installed kzc takes the runtime installed with it, found from its own
+// place, even when the build tree it was built in is still there and after
+// the prefix has moved; it needs no option.
+TEST_F(InstalledPackage, KzcBuildsWithTheRuntimeInstalledBesideItWithNoOption) {
+  fs::path moved = work_ / "moved";
+  fs::rename(prefix_, moved);
+  fs::path kzc = moved / "bin/kzc";
+  test::ProcessResult version = RunTool({kzc.string(), "--version"});
+  EXPECT_NE(version.output.find("runtime: package (" + (moved / "bin/../lib/pkgconfig/kzrt.pc").string() + ")\n"),
+            std::string::npos)
+      << version.output;
+  fs::path example = kSource + "/examples/hello-kz", program = work_ / "hello-kz";
+  RunTool({kzc.string(), (example / "hello.kz").string(), (example / "squares.kz").string(), "-o", program.string()});
+  test::ProcessResult r = test::RunProcess({program.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+  EXPECT_EQ(r.output, ReadFile(example / "expected-output.txt"));
+}
+
+// A project in kz: kzrt_add_program with the package's kzc.
+TEST_F(InstalledPackage, KzExampleBuildsWithKzrtAddProgramAndPrintsItsExpectedOutput) {
+  BuildProject(kSource + "/examples/hello-kz", work_ / "hello-kz",
+               {"-DCMAKE_PREFIX_PATH=" + prefix_.string(), "-DCMAKE_BUILD_TYPE=RelWithDebInfo"});
+  fs::path program = work_ / "hello-kz" / "bin" / "hello-kz";
+  ASSERT_TRUE(fs::exists(program));
+  test::ProcessResult r = test::RunProcess({program.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.output, ReadFile(kSource + "/examples/hello-kz/expected-output.txt"));
+}
 
 struct PkgConfigBuild {
   const char* compiler;
