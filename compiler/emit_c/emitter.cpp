@@ -417,8 +417,6 @@ class Emitter {
     }
     code_ += "\n/* " + p.name + " */\n" + header + " {\n";
     indent_ = 1;
-    std::string bodyStart = code_;
-    code_.clear();
     Line(p.pos);
     Out("KZ_ENTER(frame, " + marker_ + ");");
     Out("frame.position = " + record + ";");
@@ -444,8 +442,6 @@ class Emitter {
       Out("kz_end_bounded_store(kc_out, " + std::to_string(p.symbol->type->capacity) + ", (kz_string_destination){kc_out, " +
           std::to_string(p.symbol->type->capacity) + "});");
     EmitBlock(*p.body);
-    std::string body = code_;
-    code_ = bodyStart + body;
     if (usesLeave_) code_ += "kc_leave:\n";
     indent_ = 1;
     Out("KZ_LEAVE(frame);");
