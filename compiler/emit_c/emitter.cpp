@@ -1023,8 +1023,10 @@ class Emitter {
   }
 
   // Pushes a literal: its 32-bit groups, the last first, then the descriptor.
+  // Beyond 6 characters (an area of more than two groups) one kz_push_chars
+  // takes fewer instructions than the four or more word pushes.
   std::string PushLiteral(const std::string& text) {
-    if (text.size() > 16) return "kz_push_chars(" + CString(text) + ", " + std::to_string(text.size()) + ")";
+    if (text.size() > 6) return "kz_push_chars(" + CString(text) + ", " + std::to_string(text.size()) + ")";
     size_t area = (text.size() + 5) & ~static_cast<size_t>(3);
     std::string bytes = text;
     bytes.resize(area, '\0');
