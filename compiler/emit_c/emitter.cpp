@@ -493,8 +493,6 @@ class Emitter {
     }
     code_ += "\n/* " + p.name + " */\n" + header + " {\n";
     indent_ = 1;
-    std::string bodyStart = code_;
-    code_.clear();
     Line(p.pos);
     Out("KZ_ENTER(frame, " + marker_ + ");");
     Out("frame.position = " + record + ";");
@@ -520,8 +518,6 @@ class Emitter {
       Out("kz_end_bounded_store(kc_out, " + std::to_string(p.symbol->type->capacity) + ", (kz_string_destination){kc_out, " +
           std::to_string(p.symbol->type->capacity) + "});");
     EmitBlock(*p.body);
-    std::string body = code_;
-    code_ = bodyStart + body;
     if (usesLeave_) code_ += "kc_leave:\n";
     indent_ = 1;
     Out("KZ_LEAVE(frame);");
@@ -1105,8 +1101,10 @@ class Emitter {
   }
 
   // Pushes a literal: its 32-bit groups, the last first, then the descriptor.
+  // Beyond 6 characters (an area of more than two groups) one kz_push_chars
+  // takes fewer instructions than the four or more word pushes.
   std::string PushLiteral(const std::string& text) {
-    if (text.size() > 16) return "kz_push_chars(" + CString(text) + ", " + std::to_string(text.size()) + ")";
+    if (text.size() > 6) return "kz_push_chars(" + CString(text) + ", " + std::to_string(text.size()) + ")";
     size_t area = (text.size() + 5) & ~static_cast<size_t>(3);
     std::string bytes = text;
     bytes.resize(area, '\0');
