@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const kzc::Module*> program = c.ProgramModules();
   kzc::EmitOptions options;
   options.sourcePath = "fuzz.kz";
+  options.diagnostics = &c.diagnostics;
   for (kzc::Module* m : c.SourceModules()) {
     std::string text = kzc::EmitC(*m, program, options);
     if (text.find("kz_") == std::string::npos) __builtin_trap();

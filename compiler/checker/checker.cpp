@@ -81,6 +81,7 @@ class Checker {
       }
     }
     for (DeclPtr& d : unit.decls) CheckDecl(*d, true);
+    ResolvePendingPointers(true);
     // Bodies after every module-level name is known, so that procedures may
     // call the ones declared after them.
     for (DeclPtr& d : unit.decls)
@@ -257,6 +258,14 @@ class Checker {
         const Type* target;
         if (te.element->kind == TypeExpr::Kind::String && !te.element->low) {
           target = types_.heapStr();
+        } else if (te.element->kind == TypeExpr::Kind::Named && !te.element->name.empty() &&
+                   !Lookup(te.element->name)) {
+          // A type declared later, or the one being declared (a linked
+          // list): the target is filled in at the end of the declaration.
+          Type* t = NewType(TKind::Pointer);
+          t->base = types_.error();
+          pendingPointers_.push_back({t, te.element.get(), te.pos});
+          return t;
         } else {
           target = ResolveType(*te.element, depth + 1);
         }
@@ -292,6 +301,25 @@ class Checker {
       }
     }
     return types_.error();
+  }
+
+  // Fills in the targets of the pointers whose type was not yet declared;
+  // at the end of a declaration part, a name still unknown is an error.
+  void ResolvePendingPointers(bool final) {
+    std::vector<PendingPointer> still;
+    for (PendingPointer& p : pendingPointers_) {
+      if (!final && !Lookup(p.target->name)) {
+        still.push_back(p);
+        continue;
+      }
+      const Type* target = ResolveType(*p.target);
+      if (target->kind != TKind::Error && ContainsText(target)) {
+        diag_.Error(p.pos, "a file variable cannot be on the heap");
+        target = types_.error();
+      }
+      p.pointer->base = target;
+    }
+    pendingPointers_ = std::move(still);
   }
 
   // The bytes a variable of the type takes, about; big types are refused so
@@ -390,6 +418,7 @@ class Checker {
     s->type = t;
     Declare(s);
     d.symbols.push_back(s);
+    ResolvePendingPointers(false);
     if (s->exported) {
       m_->exports.push_back(s);
       for (Symbol* c : pendingEnumConsts_) {
@@ -506,6 +535,7 @@ class Checker {
     }
     scopes_.emplace_back();
     for (DeclPtr& local : d.locals) CheckDecl(*local, false);
+    ResolvePendingPointers(true);
     result_ = s->type;
     inProc_ = true;
     CheckBlock(d.body);
@@ -557,6 +587,12 @@ class Checker {
       ok = IsNumeric(s);
     } else if (IsString(target) && target->kind != TKind::StrValue) {
       ok = IsStringLike(s);
+      if (ok && (target->kind == TKind::String || target->kind == TKind::Chars) && source.isConst &&
+          source.value.kind == ConstValue::Kind::String &&
+          static_cast<int64_t>(source.value.text.size()) > target->capacity)
+        diag_.Warning(source.pos, "the string of " + std::to_string(source.value.text.size()) +
+                                      " characters is longer than " + TypeName(target) +
+                                      " holds; it is cut (or raises StringOverflow with --check-overflow)");
     } else if (target->kind == TKind::Pointer) {
       ok = s->kind == TKind::Nil || SameType(target, s);
     } else if (target->kind == TKind::Record || target->kind == TKind::Array) {
@@ -999,7 +1035,8 @@ class Checker {
   void CheckExpr(Expr& e, const Type* expected = nullptr, bool statement = false) {
     if (++exprDepth_ > 400) {
       --exprDepth_;
-      if (!depthReported_) diag_.Error(e.pos, "the expression is nested too deeply");
+      // The parser has reported most nestings this deep already.
+      if (!depthReported_ && diag_.ErrorCount() == 0) diag_.Error(e.pos, "the expression is nested too deeply");
       depthReported_ = true;
       e.type = types_.error();
       return;
@@ -1611,6 +1648,12 @@ class Checker {
   const ModuleLoader& loader_;
   std::vector<std::map<std::string, Symbol*>> scopes_;
   std::vector<Symbol*> pendingEnumConsts_;
+  struct PendingPointer {
+    Type* pointer;
+    TypeExpr* target;
+    Position pos;
+  };
+  std::vector<PendingPointer> pendingPointers_;
   std::vector<Symbol*>* locals_ = nullptr;
   int currentProc_ = -1;
   const Type* result_ = nullptr;

@@ -182,6 +182,17 @@ int main(int argc, char** argv) {
   emit.stringOverflowCheck = o.checkOverflow;
   emit.substringCheck = o.checkSubstring;
   emit.debugLines = o.debug;
+  emit.diagnostics = &c.diagnostics;
+  // The C of a module, written to `path`; false (reported) when it cannot be.
+  auto emitTo = [&](const kzc::Module& m, const std::string& path) {
+    size_t before = c.diagnostics.Text().size();
+    std::string code = kzc::EmitC(m, programModules, emit);
+    std::fputs(c.diagnostics.Text().c_str() + before, stderr);
+    if (c.diagnostics.ErrorCount() > 0) return false;
+    if (WriteFile(path, code)) return true;
+    Fail("cannot write " + path);
+    return false;
+  };
 
   if (o.emitC) {
     if (modules.empty()) return 1;
@@ -191,7 +202,7 @@ int main(int argc, char** argv) {
     if (!m) return 1;
     emit.sourcePath = o.sources[0];
     std::string out = o.output.empty() ? "-" : o.output;
-    if (!WriteFile(out, kzc::EmitC(*m, programModules, emit))) return Fail("cannot write " + out);
+    if (!emitTo(*m, out)) return 1;
     return 0;
   }
 
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
     std::string object = o.output.empty() ? m->name + ".o" : o.output;
     emit.sourcePath = o.sources[0];
     std::string cPath = temp.File(m->name + ".c");
-    if (!WriteFile(cPath, kzc::EmitC(*m, programModules, emit))) return Fail("cannot write " + cPath);
+    if (!emitTo(*m, cPath)) return 1;
     if (!CompileC(tc, cPath, object, o.debug)) return 1;
     if (m->unit.kind == kzc::Unit::Kind::Module) {
       std::string interface = DirectoryOf(object) + "/" + m->name + ".kzi";
@@ -225,7 +236,7 @@ int main(int argc, char** argv) {
     emit.sourcePath = c.sources.File(m->unit.file).path;
     std::string cPath = temp.File(m->name + ".c");
     std::string object = temp.File(m->name + ".o");
-    if (!WriteFile(cPath, kzc::EmitC(*m, programModules, emit))) return Fail("cannot write " + cPath);
+    if (!emitTo(*m, cPath)) return 1;
     if (!CompileC(tc, cPath, object, o.debug)) return 1;
     objects.push_back(object);
   }

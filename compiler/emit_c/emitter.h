@@ -18,6 +18,7 @@ struct EmitOptions {
   bool substringCheck = false;       // marker bit 6
   bool debugLines = false;           // #line directives naming the kz source
   std::string sourcePath;            // for #line
+  Diagnostics* diagnostics = nullptr;  // what the C cannot express (a line table too long)
 };
 
 // `program` lists every module of the program (the main module's imports,

@@ -38,10 +38,12 @@ class Lexer {
       t.pos = Here();
       if (at_ >= text_.size()) {
         t.kind = Tok::End;
+        t.end = t.pos;
         tokens.push_back(t);
         return tokens;
       }
       Scan(t);
+      t.end = Here();
       tokens.push_back(std::move(t));
     }
   }

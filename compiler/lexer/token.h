@@ -22,6 +22,7 @@ enum class Tok {
 struct Token {
   Tok kind = Tok::End;
   Position pos;
+  Position end;       // just after its last character
   std::string text;   // identifier, or the characters of a string/char literal
   int64_t integer = 0;
   double real = 0;

@@ -1,11 +1,15 @@
 #include "parser/parser.h"
 
+#include <cstdint>
+
 namespace kzc {
 
 namespace {
 
 // Nesting deeper than this is refused, so that no input exhausts the stack.
 constexpr int kMaxDepth = 150;
+// The most operators in one chain; the checker takes no deeper expression.
+constexpr int kMaxChain = 300;
 
 class Parser {
  public:
@@ -102,12 +106,25 @@ class Parser {
   }
   void Error(const std::string& message) { Error(Cur().pos, message); }
   void Error(const Position& at, const std::string& message) {
-    // An invalid token has had its own message.
-    if (Cur().kind != Tok::Error) diagnostics_.Error(at, message);
+    // An invalid token has had its own message, which stands for what the
+    // parser then misses at it and just after it.
+    if (Cur().kind == Tok::Error || (at_ > 0 && tokens_[at_ - 1].kind == Tok::Error)) return;
+    // Past a nesting too deep, the rest of the file has been passed over.
+    if (depthReported_) return;
+    // One error a token: what else is missing there follows from the first.
+    if (at_ == lastErrorToken_) return;
+    lastErrorToken_ = at_;
+    diagnostics_.Error(at, message);
+  }
+  // Where a missing ';' belongs: just after the token before, when that
+  // ends another line.
+  Position MissingSemicolonAt() const {
+    return AtNewLine() ? tokens_[at_ - 1].end : Cur().pos;
   }
   bool Expect(Tok kind) {
     if (Accept(kind)) return true;
-    Error("expected " + Describe(kind) + ", found " + Describe(Cur().kind));
+    Error(kind == Tok::Semicolon ? MissingSemicolonAt() : Cur().pos,
+          "expected " + Describe(kind) + ", found " + Describe(Cur().kind));
     return false;
   }
   std::string ExpectIdent() {
@@ -119,6 +136,14 @@ class Parser {
     Error("expected identifier, found " + Describe(Cur().kind));
     return "";
   }
+  // A ';' that ends a declaration.  One missing at the end of a line is
+  // taken as there, so that the next line is read as it stands; otherwise
+  // the parser skips to the next ';'.
+  void EndDeclaration() {
+    if (Expect(Tok::Semicolon)) return;
+    if (!AtNewLine()) SkipToSync();
+  }
+  bool AtNewLine() const { return at_ > 0 && tokens_[at_ - 1].end.line < Cur().pos.line; }
   // Skips to just after the next ';' or to a keyword that starts a part.
   void SkipToSync() {
     while (!Is(Tok::End)) {
@@ -132,13 +157,21 @@ class Parser {
     }
   }
 
+  // An operator chain (a + b + ...) makes a tree as deep as it is long: one
+  // longer than this is refused, and its further operands are dropped.
+  bool ChainTooLong(int& length) {
+    if (++length <= kMaxChain) return false;
+    if (length == kMaxChain + 1) Error("the expression is nested too deeply");
+    return true;
+  }
+
   struct DepthGuard {
     Parser& p;
     bool ok;
     explicit DepthGuard(Parser& parser) : p(parser), ok(++parser.depth_ <= kMaxDepth) {
       if (!ok && !parser.depthReported_) {
-        parser.depthReported_ = true;
         parser.Error("nesting too deep");
+        parser.depthReported_ = true;
       }
     }
     ~DepthGuard() { --p.depth_; }
@@ -189,7 +222,7 @@ class Parser {
     if (Accept(Tok::Colon)) d->type = ParseType();
     Expect(Tok::Eq);
     d->value = ParseExpr();
-    if (!Expect(Tok::Semicolon)) SkipToSync();
+    EndDeclaration();
     return d;
   }
 
@@ -201,7 +234,7 @@ class Parser {
     Expect(Tok::Eq);
     d->type = ParseType();
     if (Accept(Tok::Init)) d->value = ParseExpr();
-    if (!Expect(Tok::Semicolon)) SkipToSync();
+    EndDeclaration();
     return d;
   }
 
@@ -214,7 +247,7 @@ class Parser {
     Expect(Tok::Colon);
     d->type = ParseType();
     if (Accept(Tok::Eq)) d->value = ParseExpr();
-    if (!Expect(Tok::Semicolon)) SkipToSync();
+    EndDeclaration();
     return d;
   }
 
@@ -385,8 +418,10 @@ class Parser {
       if (s) block.push_back(std::move(s));
       if (!Accept(Tok::Semicolon)) {
         // After an error inside the statement, only the resynchronisation.
-        if (diagnostics_.ErrorCount() == errors) Error("expected ';' after the statement, found " + Describe(Cur().kind));
-        SkipToSync();
+        bool clean = diagnostics_.ErrorCount() == errors;
+        if (clean) Error(MissingSemicolonAt(), "expected ';' after the statement, found " + Describe(Cur().kind));
+        // A statement complete up to the end of its line: the next line is the next statement.
+        if (!clean || !AtNewLine()) SkipToSync();
       }
       if (at_ == before) Next();
     }
@@ -576,19 +611,23 @@ class Parser {
       return e;
     }
     ExprPtr left = ParseAnd();
+    int chain = 0;
     while (Is(Tok::Or)) {
       Position at = Cur().pos;
       Next();
-      left = Binary(Op::Or, at, std::move(left), ParseAnd());
+      ExprPtr right = ParseAnd();
+      if (!ChainTooLong(chain)) left = Binary(Op::Or, at, std::move(left), std::move(right));
     }
     return left;
   }
   ExprPtr ParseAnd() {
     ExprPtr left = ParseNot();
+    int chain = 0;
     while (Is(Tok::And)) {
       Position at = Cur().pos;
       Next();
-      left = Binary(Op::And, at, std::move(left), ParseNot());
+      ExprPtr right = ParseNot();
+      if (!ChainTooLong(chain)) left = Binary(Op::And, at, std::move(left), std::move(right));
     }
     return left;
   }
@@ -630,16 +669,19 @@ class Parser {
     } else {
       left = ParseTerm();
     }
+    int chain = 0;
     while (Is(Tok::Plus) || Is(Tok::Minus)) {
       Op op = Is(Tok::Plus) ? Op::Add : Op::Sub;
       Position at = Cur().pos;
       Next();
-      left = Binary(op, at, std::move(left), ParseTerm());
+      ExprPtr right = ParseTerm();
+      if (!ChainTooLong(chain)) left = Binary(op, at, std::move(left), std::move(right));
     }
     return left;
   }
   ExprPtr ParseTerm() {
     ExprPtr left = ParsePrimary();
+    int chain = 0;
     for (;;) {
       Op op;
       switch (Cur().kind) {
@@ -651,7 +693,8 @@ class Parser {
       }
       Position at = Cur().pos;
       Next();
-      left = Binary(op, at, std::move(left), ParsePrimary());
+      ExprPtr right = ParsePrimary();
+      if (!ChainTooLong(chain)) left = Binary(op, at, std::move(left), std::move(right));
     }
   }
 
@@ -736,6 +779,12 @@ class Parser {
           Expect(Tok::RParen);
         }
         break;
+      case Tok::Minus: case Tok::Plus: {
+        // A sign inside a sum, as in 7 div -2: one error, then the operand.
+        Error("a sign stands only at the start of a sum: write it in parentheses, as in 7 div (-2)");
+        while (Is(Tok::Minus) || Is(Tok::Plus)) Next();
+        return ParsePrimary();
+      }
       default:
         Error("expected an expression, found " + Describe(Cur().kind));
         e = NewExpr(ExprKind::IntLit, at);
@@ -787,6 +836,7 @@ class Parser {
   size_t at_ = 0;
   int depth_ = 0;
   bool depthReported_ = false;
+  size_t lastErrorToken_ = SIZE_MAX;
 };
 
 }  // namespace

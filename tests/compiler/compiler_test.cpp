@@ -1,7 +1,8 @@
 // kzc seen from outside: it compiles the programs of programs/ into
 // programs that print their expected output (NAME.out, lines in LF; a
-// "# exit: N" line gives the exit code, "# kzc: OPTIONS" kzc's options, and
-// NAME.report the lines the runtime's report must hold), it reports the
+// "# exit: N" line gives the exit code, "# kzc: OPTIONS" kzc's options,
+// NAME.report the lines the runtime's report must hold, and NAME.warnings
+// kzc's warnings, when it gives any), it reports the
 // wrong programs of errors/ exactly as NAME.err says, with exit code 1 on
 // errors and 0 otherwise.  NAME.in, when there is one, is the program's
 // standard input.
@@ -97,7 +98,10 @@ TEST_P(ProgramTest, PrintsItsExpectedOutput) {
   args.insert(args.end(), {source.string(), "-o", program});
   test::ProcessResult built = Kzc(args);
   ASSERT_EQ(built.exitCode, 0) << built.error;
-  EXPECT_EQ(built.error, "");
+  std::string warnings = built.error, prefix = dir.string() + "/";
+  for (size_t at; (at = warnings.find(prefix)) != std::string::npos;) warnings.erase(at, prefix.size());
+  fs::path expectedWarnings = dir / (GetParam() + ".warnings");
+  EXPECT_EQ(warnings, fs::exists(expectedWarnings) ? Read(expectedWarnings) : "");
 
   test::ProcessOptions options;
   if (fs::exists(dir / (GetParam() + ".in"))) options.input = Read(dir / (GetParam() + ".in"));
@@ -150,6 +154,69 @@ TEST(WrongProgram, EachErrorIsReportedOnceAndTheCountIsBounded) {
   for (size_t at = r.error.find(": error: "); at != std::string::npos; at = r.error.find(": error: ", at + 1)) ++count;
   EXPECT_EQ(count, 50u);
   EXPECT_NE(r.error.find("too many diagnostics"), std::string::npos);
+}
+
+// Input nested or chained past what the front end takes gives one error,
+// neither a crash (a tree a million operators deep) nor follow-on errors.
+TEST(WrongProgram, DeepNestingAndLongChainsGiveOneError) {
+  struct Case {
+    std::string name, body, message;
+  };
+  std::string chain = "  x := 1", ifs, ends;
+  for (int i = 0; i < 1000000; ++i) chain += " + 1";
+  for (int i = 0; i < 20000; ++i) ifs += "if true then\n", ends += "end;\n";
+  const Case cases[] = {
+      {"chain", chain + ";\n", "error: the expression is nested too deeply"},
+      {"parentheses", "  x := " + std::string(20000, '(') + "1" + std::string(20000, ')') + ";\n",
+       "error: nesting too deep"},
+      {"blocks", ifs + "x := 1;\n" + ends, "error: nesting too deep"},
+  };
+  for (const Case& c : cases) {
+    TempDir temp;
+    Write(temp.path() / "deep.kz", "program deep;\nvar x: int;\nmain\n" + c.body + "  writeln(x);\nend;\n");
+    test::ProcessResult r = Kzc({(temp.path() / "deep.kz").string(), "-o", (temp.path() / "p").string()});
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    size_t count = 0;
+    for (size_t at = r.error.find(": error: "); at != std::string::npos; at = r.error.find(": error: ", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << c.name << "\n" << r.error.substr(0, 2000);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name;
+  }
+}
+
+// ---- the line table ----
+
+// A statement whose code is longer than a line entry's signed 16-bit size
+// (here some 44 KB, and 74 KB) is spread over several entries: an error in
+// a statement after it, not the last one, is reported at its own line.
+TEST(LineTable, AStatementOfMoreCodeThanOneEntryHoldsKeepsTheLinesAfterIt) {
+  for (int items : {900, 1500}) {
+    TempDir temp;
+    std::string source = "program big;\nvar k: int;\nvar a: array [1..3] of int;\nmain\n  k := 1;\n  writeln(k";
+    for (int i = 1; i < items; ++i) source += ", k * " + std::to_string(i) + " + k div " + std::to_string(i + 1);
+    source += ");\n  a[k + 3] := 1;\n  writeln(k);\nend;\n";
+    Write(temp.path() / "big.kz", source);
+    test::ProcessResult built = Kzc({(temp.path() / "big.kz").string(), "-o", (temp.path() / "big").string()});
+    ASSERT_EQ(built.exitCode, 0) << built.error;
+    test::ProcessResult run = test::RunProcess({(temp.path() / "big").string()});
+    EXPECT_EQ(run.exitCode, 14) << items;
+    EXPECT_NE(run.error.find("line    7 of module    big  (in procedure big)"), std::string::npos)
+        << items << "\n" << run.error;
+  }
+}
+
+// A module whose statements need more line entries than the module
+// record's 16-bit count holds is refused, not given a table cut short.
+TEST(LineTable, AModuleOfMoreStatementsThanTheTableHoldsIsAnError) {
+  TempDir temp;
+  std::string source = "program many;\nvar k: int;\nmain\n";
+  for (int i = 0; i < 70000; ++i) source += "  k := 1;\n";
+  source += "end;\n";
+  Write(temp.path() / "many.kz", source);
+  test::ProcessResult r = Kzc({"--emit-c", (temp.path() / "many.kz").string(), "-o", (temp.path() / "many.c").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.error.find("many.kz:65538:3: error: the module has more statements than its line table holds"),
+            std::string::npos)
+      << r.error;
 }
 
 // ---- the driver ----
