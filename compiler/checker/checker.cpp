@@ -175,6 +175,7 @@ class Checker {
         {"openappend", Builtin::OpenAppend}, {"openstr", Builtin::OpenStr},   {"delete", Builtin::Delete},
         {"rename", Builtin::Rename},       {"readint", Builtin::ReadInt},     {"readreal", Builtin::ReadReal},
         {"readchar", Builtin::ReadChar},   {"argcount", Builtin::ArgCount},   {"arg", Builtin::Arg},
+        {"trunc", Builtin::Trunc},
     };
     for (const auto& [name, b] : builtins) {
       Symbol* s = NewSymbol(SymKind::Builtin, name, Position{});
@@ -1220,6 +1221,10 @@ class Checker {
       case Builtin::Arg:
         if (!args(1) || !require(IsIntegral(e.kids[0]->type), "an argument's index is an integer")) return;
         e.type = types_.strValue();
+        return;
+      case Builtin::Trunc:
+        if (!args(1) || !require(IsNumeric(e.kids[0]->type), "'trunc' takes a number")) return;
+        e.type = types_.intType();
         return;
       case Builtin::AtExit: return;
       case Builtin::ExitCode:

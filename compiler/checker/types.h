@@ -56,7 +56,7 @@ enum class Builtin {
   None, Len, Trim, TrimLeft, TrimRight, Find, Ord, Chr, Succ, Pred, Abs, New, Dispose,
   OpenOut, OpenIn, Close, Eof, Eoln, ReadLine, ExitCode,
   Raise, Reraise, ExcCode, ExcName, ExcInfo, ExcText, AtExit,
-  OpenRead, OpenWrite, OpenAppend, OpenStr, Delete, Rename, ReadInt, ReadReal, ReadChar, ArgCount, Arg,
+  OpenRead, OpenWrite, OpenAppend, OpenStr, Delete, Rename, ReadInt, ReadReal, ReadChar, ArgCount, Arg, Trunc,
 };
 
 struct Symbol {

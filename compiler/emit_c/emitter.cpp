@@ -118,6 +118,14 @@ KC_INLINE void kc_text_close(kc_text* t) {
   }
   t->shared = 0;
 }
+/* A real toward zero; outside the 32 bits (or a NaN), IntegerOverflow. */
+KC_INLINE int32_t kc_trunc(double r) {
+  if (!(r > -2147483649.0 && r < 2147483648.0)) {
+    kz_raise_integer_overflow();
+    return 0;
+  }
+  return (int32_t)r;
+}
 /* A text variable opened on a name, the top temporary. */
 KC_INLINE void kc_text_open_named(kc_text* t, uint32_t how) {
   t->shared = 0;
@@ -831,6 +839,7 @@ class Emitter {
     ++indent_;
     Out("frame.handler_list = &" + h + ";");
     Out("kz_exception_record " + x + " = *" + h + ".taken;");
+    Out("(void)" + x + ";");
     contexts_.push_back({true, h});
     handlers_.push_back(x);
     for (size_t i = 0; i < arms.size(); ++i) {
@@ -1524,6 +1533,7 @@ class Emitter {
       case Builtin::ReadReal: return "kz_read_real(" + FileRef(*a[0]) + ")";
       case Builtin::ReadChar: return "kz_read_char(" + FileRef(*a[0]) + ")";
       case Builtin::ArgCount: return "kz_argument_count()";
+      case Builtin::Trunc: return "kc_trunc(" + Real(*a[0]) + ")";
       case Builtin::ExcCode: return "(int32_t)" + handlers_.back() + ".code";
       case Builtin::ExcInfo: return handlers_.back() + ".information";
       case Builtin::Eoln: return "kz_eoln(" + FileRef(*a[0]) + ")";
