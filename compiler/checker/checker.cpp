@@ -6,6 +6,22 @@
 
 namespace kzc {
 
+const char* const kCheckNames[kCheckCount] = {"range", "index", "selector", "integer", "overflow", "substring"};
+
+const char* const kExceptionNames[] = {
+    "Predefined", "Language", "System", "User", "Access", "Assignment", "BindUnbind", "Control", "File", "Format",
+    "Nonstatic", "Numeric", "Variants", "Other", "ArrayIndex", "StringIndex", "Substring", "Pointer", "Field",
+    "RefUndefined", "RefExists", "OrdinalValue", "StringOverflow", "SetOverflow", "StructuredValue", "Nonbindable",
+    "AlreadyBound", "FileType", "Incomplete", "CASE", "GOTO", "UndefinedFile", "IncorrectMode", "UndefinedBuffer",
+    "DirectAccess", "ReadOnly", "AtEndOfFile", "InputInteger", "InputNumber", "TotalWidth", "FracDigits", "Readstr",
+    "Writestr", "TypeMismatch", "Subrange", "EmptyDomain", "ActualDiscriminant", "ParameterType", "ResultType",
+    "NotConformable", "IntegerOverflow", "FloatingOverflow", "FloatingUnderflow", "IllegalValue", "Precision",
+    "FixedVariant", "SchematicVariant", "DisposeVariant", "Date", "ResultUndefined", "LocalExtension",
+    "AccessViolation", "StackOverflow", "AllocationFailure", "OSFailure", "Initialization", "Termination", "Threads",
+    "LocalLimit",
+};
+const int kExceptionNameCount = static_cast<int>(sizeof kExceptionNames / sizeof kExceptionNames[0]);
+
 namespace {
 
 ConstValue Ordinal(int64_t v) {
@@ -153,6 +169,13 @@ class Checker {
         {"openout", Builtin::OpenOut}, {"openin", Builtin::OpenIn},   {"close", Builtin::Close},
         {"eof", Builtin::Eof},         {"eoln", Builtin::Eoln},       {"readln", Builtin::ReadLine},
         {"exitcode", Builtin::ExitCode},
+        {"raise", Builtin::Raise},         {"reraise", Builtin::Reraise},     {"exccode", Builtin::ExcCode},
+        {"excname", Builtin::ExcName},     {"excinfo", Builtin::ExcInfo},     {"exctext", Builtin::ExcText},
+        {"atexit", Builtin::AtExit},       {"openread", Builtin::OpenRead},   {"openwrite", Builtin::OpenWrite},
+        {"openappend", Builtin::OpenAppend}, {"openstr", Builtin::OpenStr},   {"delete", Builtin::Delete},
+        {"rename", Builtin::Rename},       {"readint", Builtin::ReadInt},     {"readreal", Builtin::ReadReal},
+        {"readchar", Builtin::ReadChar},   {"argcount", Builtin::ArgCount},   {"arg", Builtin::Arg},
+        {"trunc", Builtin::Trunc},
     };
     for (const auto& [name, b] : builtins) {
       Symbol* s = NewSymbol(SymKind::Builtin, name, Position{});
@@ -359,6 +382,23 @@ class Checker {
       case Decl::Kind::Type: return CheckTypeDecl(d, global);
       case Decl::Kind::Var: return CheckVarDecl(d, global);
       case Decl::Kind::Proc: return CheckProcDecl(d);
+      case Decl::Kind::Check: return CheckDirective(d, global);
+    }
+  }
+
+  // check NAME, ... on|off: the module's checks, or its procedure's.
+  void CheckDirective(Decl& d, bool global) {
+    CheckSettings& settings = global || currentProc_ < 0 ? m_->checks : m_->procs[static_cast<size_t>(currentProc_)].checks;
+    for (size_t i = 0; i < d.names.size(); ++i) {
+      int kind = 0;
+      while (kind < kCheckCount && d.names[i] != kCheckNames[kind]) ++kind;
+      if (kind == kCheckCount) {
+        if (!d.names[i].empty())
+          diag_.Error(d.namePositions[i], "unknown check '" + d.names[i] +
+                                              "': range, index, selector, integer, overflow or substring");
+        continue;
+      }
+      settings.value[kind] = d.checkOn ? 1 : 0;
     }
   }
 
@@ -484,6 +524,12 @@ class Checker {
     s->exported = d.exported;
     s->global = true;
     s->cname = CName(d.names[0]);
+    if (locals_ && currentProc_ >= 0) {
+      // Nested: named after the procedure it is in, which it may leave with goto.
+      s->parentProc = currentProc_;
+      const ProcInfo& parent = m_->procs[static_cast<size_t>(currentProc_)];
+      s->cname = (parent.symbol ? parent.symbol->cname : CName("main")) + "__" + d.names[0];
+    }
     s->decl = &d;
     s->type = d.type ? ResolveType(*d.type) : types_.voidType();
     if (s->type->kind == TKind::HeapStr) {
@@ -524,8 +570,16 @@ class Checker {
     info.name = s->name;
     info.pos = d.pos;
     info.body = &d.body;
+    info.parent = s->parentProc;
     m_->procs.push_back(info);
+    // The state of an enclosing procedure, whose body is checked after this one's.
+    int savedProc = currentProc_, savedHandlers = handlerDepth_, savedTries = tryDepth_;
+    std::vector<Symbol*>* savedLocals = locals_;
+    const Type* savedResult = result_;
+    const Block* savedTop = topBlock_;
+    handlerDepth_ = tryDepth_ = 0;
     currentProc_ = static_cast<int>(m_->procs.size()) - 1;
+    CollectLabels(d.body);
     std::vector<Symbol*> locals;
     locals_ = &locals;
     scopes_.emplace_back();
@@ -536,18 +590,44 @@ class Checker {
     scopes_.emplace_back();
     for (DeclPtr& local : d.locals) CheckDecl(*local, false);
     ResolvePendingPointers(true);
+    for (DeclPtr& local : d.locals)
+      if (local->kind == Decl::Kind::Proc && local->hasBody && !local->symbols.empty()) {
+        m_->procs[static_cast<size_t>(currentProc_)].hasNested = true;
+        CheckProcBody(*local);
+      }
     result_ = s->type;
     inProc_ = true;
+    topBlock_ = &d.body;
     CheckBlock(d.body);
     inProc_ = false;
-    result_ = nullptr;
+    result_ = savedResult;
     for (Symbol* l : locals)
       if (!l->used && diag_.ErrorCount() == 0) diag_.Warning(l->pos, "variable '" + l->name + "' is never used");
     scopes_.pop_back();
     scopes_.pop_back();
     m_->procs[static_cast<size_t>(currentProc_)].locals = locals;
-    locals_ = nullptr;
-    currentProc_ = -1;
+    locals_ = savedLocals;
+    currentProc_ = savedProc;
+    handlerDepth_ = savedHandlers;
+    tryDepth_ = savedTries;
+    topBlock_ = savedTop;
+    inProc_ = savedProc >= 0;
+  }
+
+  // The labels of a body stand at its top level: a goto from a nested
+  // procedure arrives through a mark made as the procedure starts.
+  void CollectLabels(const Block& body) {
+    ProcInfo& info = m_->procs[static_cast<size_t>(currentProc_)];
+    for (const StmtPtr& st : body)
+      if (st && st->kind == Stmt::Kind::Label) {
+        bool repeated = false;
+        for (const std::string& l : info.labels) repeated |= l == st->label;
+        if (repeated) {
+          diag_.Error(st->pos, "label '" + st->label + "' is declared twice");
+        } else {
+          info.labels.push_back(st->label);
+        }
+      }
   }
 
   void CheckPart(Block& body, const std::string& name, const Position& pos) {
@@ -557,12 +637,16 @@ class Checker {
     info.body = &body;
     m_->procs.push_back(info);
     currentProc_ = static_cast<int>(m_->procs.size()) - 1;
+    CollectLabels(body);
     std::vector<Symbol*> none;
     locals_ = &none;
     scopes_.emplace_back();
     result_ = types_.voidType();
     inProc_ = true;
+    topBlock_ = &body;
+    handlerDepth_ = tryDepth_ = 0;
     CheckBlock(body);
+    topBlock_ = nullptr;
     inProc_ = false;
     scopes_.pop_back();
     locals_ = nullptr;
@@ -608,8 +692,12 @@ class Checker {
   // ---- statements ----
 
   void CheckBlock(Block& block) {
-    for (StmtPtr& s : block)
-      if (s) CheckStmt(*s);
+    for (StmtPtr& s : block) {
+      if (!s) continue;
+      if (s->kind == Stmt::Kind::Label && &block != topBlock_)
+        diag_.Error(s->pos, "a label stands among the statements of a procedure's body, not inside another statement");
+      CheckStmt(*s);
+    }
   }
 
   bool CheckCondition(Expr& e) {
@@ -791,7 +879,55 @@ class Checker {
         }
         return;
       case Stmt::Kind::Write: return CheckWrite(s);
+      case Stmt::Kind::Label: return;
+      case Stmt::Kind::Try: return CheckTry(s);
+      case Stmt::Kind::Goto: return CheckGoto(s);
     }
+  }
+
+  void CheckTry(Stmt& s) {
+    m_->procs[static_cast<size_t>(currentProc_)].hasHandlerRegion = true;
+    ++tryDepth_;
+    CheckBlock(s.blocks[0]);
+    std::set<std::string> seen;
+    for (size_t arm = 0; arm < s.handlerNames.size(); ++arm) {
+      for (size_t i = 0; i < s.handlerNames[arm].size(); ++i) {
+        const std::string& name = s.handlerNames[arm][i];
+        if (name.empty()) continue;
+        bool known = false;
+        for (int c = 0; c < kExceptionNameCount; ++c) known |= name == kExceptionNames[c];
+        if (!known) {
+          diag_.Error(s.handlerPositions[arm][i], "unknown exception '" + name + "'");
+        } else if (!seen.insert(name).second) {
+          diag_.Error(s.handlerPositions[arm][i], "exception '" + name + "' is handled twice");
+        }
+      }
+      ++handlerDepth_;
+      CheckBlock(s.blocks[arm + 1]);
+      --handlerDepth_;
+    }
+    ++handlerDepth_;
+    CheckBlock(s.elseBlock);
+    --handlerDepth_;
+    --tryDepth_;
+  }
+
+  void CheckGoto(Stmt& s) {
+    if (s.label.empty()) return;
+    for (int p = currentProc_; p >= 0; p = m_->procs[static_cast<size_t>(p)].parent) {
+      ProcInfo& info = m_->procs[static_cast<size_t>(p)];
+      bool found = false;
+      for (const std::string& l : info.labels) found |= l == s.label;
+      if (!found) continue;
+      s.labelProc = p;
+      s.nonLocal = p != currentProc_;
+      if (!s.nonLocal && tryDepth_ > 0)
+        diag_.Error(s.pos, "a goto cannot leave a try statement of its own procedure");
+      // The target's locals must survive the jump into it.
+      if (s.nonLocal) info.hasHandlerRegion = true;
+      return;
+    }
+    diag_.Error(s.pos, "unknown label '" + s.label + "'");
   }
 
   void CheckWrite(Stmt& s) {
@@ -880,11 +1016,14 @@ class Checker {
       diag_.Error(e.pos, "'" + e.name + "' takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
       return false;
     };
-    for (ExprPtr& a : e.kids) CheckExpr(*a);
     e.type = types_.error();
+    if (b == Builtin::AtExit) return CheckAtExit(e, statement);
+    for (ExprPtr& a : e.kids) CheckExpr(*a);
     bool isProcedure = b == Builtin::New || b == Builtin::Dispose || b == Builtin::OpenOut ||
                        b == Builtin::OpenIn || b == Builtin::Close || b == Builtin::ReadLine ||
-                       b == Builtin::ExitCode;
+                       b == Builtin::ExitCode || b == Builtin::Raise || b == Builtin::Reraise ||
+                       b == Builtin::OpenRead || b == Builtin::OpenWrite || b == Builtin::OpenAppend ||
+                       b == Builtin::OpenStr || b == Builtin::Delete || b == Builtin::Rename;
     if (isProcedure != statement) {
       diag_.Error(e.pos, isProcedure ? "'" + e.name + "' is a procedure and gives no value"
                                      : "the value of '" + e.name + "' is not used");
@@ -1011,20 +1150,108 @@ class Checker {
         if (!args(1) || !fileArg(0)) return;
         e.type = types_.boolType();
         return;
-      case Builtin::ReadLine:
-        if (!args(2) || !fileArg(0)) return;
-        if (e.kids[1]->type->kind != TKind::String || !CheckWritable(*e.kids[1])) {
-          diag_.Error(e.kids[1]->pos, "'readln' reads into a string variable");
+      case Builtin::ReadLine: {
+        if (e.kids.empty() || e.kids.size() > 2) {
+          diag_.Error(e.pos, "'readln' takes a text file, and a string variable to read the line into");
+          return;
+        }
+        if (!fileArg(0)) return;
+        if (e.kids.size() == 2) {
+          const Type* t = e.kids[1]->type;
+          bool target = t->kind == TKind::String || (t->kind == TKind::HeapStr && e.kids[1]->kind == ExprKind::Deref);
+          if (!target || !CheckWritable(*e.kids[1])) {
+            diag_.Error(e.kids[1]->pos, "'readln' reads into a string variable");
+            return;
+          }
+        }
+        e.type = types_.voidType();
+        return;
+      }
+      case Builtin::Raise:
+        if (e.kids.empty() || e.kids.size() > 2) {
+          diag_.Error(e.pos, "'raise' takes a message, and an information value");
+          return;
+        }
+        if (!stringArg(0)) return;
+        if (e.kids.size() == 2 && !IsIntegral(e.kids[1]->type)) {
+          diag_.Error(e.kids[1]->pos, "an exception's information is an integer");
           return;
         }
         e.type = types_.voidType();
         return;
+      case Builtin::Reraise: case Builtin::ExcCode: case Builtin::ExcName: case Builtin::ExcInfo:
+      case Builtin::ExcText:
+        if (!args(0)) return;
+        if (handlerDepth_ == 0) {
+          diag_.Error(e.pos, "'" + e.name + "' stands only in a handler of a try statement");
+          return;
+        }
+        e.type = b == Builtin::Reraise ? types_.voidType()
+                 : b == Builtin::ExcCode || b == Builtin::ExcInfo ? types_.intType() : types_.strValue();
+        return;
+      case Builtin::OpenRead: case Builtin::OpenWrite: case Builtin::OpenAppend:
+        if (!args(2) || !fileArg(0) || !stringArg(1)) return;
+        e.type = types_.voidType();
+        return;
+      case Builtin::OpenStr:
+        if (!args(2) || !fileArg(0)) return;
+        if (!IsString(e.kids[1]->type) || !IsDesignator(*e.kids[1])) {
+          diag_.Error(e.kids[1]->pos, "'openstr' reads from a string variable, which stays while it is read");
+          return;
+        }
+        e.type = types_.voidType();
+        return;
+      case Builtin::Delete:
+        if (!args(1) || !stringArg(0)) return;
+        e.type = types_.voidType();
+        return;
+      case Builtin::Rename:
+        if (!args(2) || !stringArg(0) || !stringArg(1)) return;
+        e.type = types_.voidType();
+        return;
+      case Builtin::ReadInt: case Builtin::ReadReal: case Builtin::ReadChar:
+        if (!args(1) || !fileArg(0)) return;
+        if (b == Builtin::ReadReal) m_->usesReals = true;
+        e.type = b == Builtin::ReadInt ? types_.intType() : b == Builtin::ReadReal ? types_.realType() : types_.charType();
+        return;
+      case Builtin::ArgCount:
+        if (!args(0)) return;
+        e.type = types_.intType();
+        return;
+      case Builtin::Arg:
+        if (!args(1) || !require(IsIntegral(e.kids[0]->type), "an argument's index is an integer")) return;
+        e.type = types_.strValue();
+        return;
+      case Builtin::Trunc:
+        if (!args(1) || !require(IsNumeric(e.kids[0]->type), "'trunc' takes a number")) return;
+        e.type = types_.intType();
+        return;
+      case Builtin::AtExit: return;
       case Builtin::ExitCode:
         if (!args(1) || !require(IsIntegral(e.kids[0]->type), "an exit code is an integer")) return;
         e.type = types_.voidType();
         return;
       case Builtin::None: return;
     }
+  }
+
+  // atexit(p): p, a procedure of the module without parameters or result,
+  // runs after the main body (the last registered first).
+  void CheckAtExit(Expr& e, bool statement) {
+    if (!statement) {
+      diag_.Error(e.pos, "'atexit' is a procedure and gives no value");
+      return;
+    }
+    Symbol* p = e.kids.size() == 1 && e.kids[0]->kind == ExprKind::Name ? Lookup(e.kids[0]->name) : nullptr;
+    if (!p || p->kind != SymKind::Proc || !p->params.empty() || p->type->kind != TKind::Void || p->parentProc >= 0) {
+      diag_.Error(e.kids.empty() ? e.pos : e.kids[0]->pos,
+                  "'atexit' takes the name of a procedure of the module without parameters or result");
+      return;
+    }
+    p->used = true;
+    e.kids[0]->symbol = p;
+    e.kids[0]->type = types_.voidType();
+    e.type = types_.voidType();
   }
 
   static std::string ConstText(const Expr& e) {
@@ -1621,6 +1848,7 @@ class Checker {
           for (size_t i = 0; i < d->symbols.size(); ++i) text += (i ? ", " : "") + d->symbols[i]->name;
           text += ": " + TypeText(s->type, false) + ";\n";
           break;
+        case Decl::Kind::Check: break;
         case Decl::Kind::Proc: {
           text += "export proc " + s->name + "(";
           for (size_t i = 0; i < s->params.size(); ++i) {
@@ -1656,6 +1884,9 @@ class Checker {
   std::vector<PendingPointer> pendingPointers_;
   std::vector<Symbol*>* locals_ = nullptr;
   int currentProc_ = -1;
+  int handlerDepth_ = 0;  // handler bodies around the statement, in its procedure
+  int tryDepth_ = 0;      // try statements around it (regions and handlers)
+  const Block* topBlock_ = nullptr;  // the body of the procedure, where labels stand
   const Type* result_ = nullptr;
   bool inProc_ = false;
   int exprDepth_ = 0;

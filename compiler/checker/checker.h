@@ -15,6 +15,20 @@
 
 namespace kzc {
 
+// The run-time checks a directive (`check range off;`) sets: -1 where it
+// leaves the option of the command line.
+enum CheckKind { kCheckRange, kCheckIndex, kCheckSelector, kCheckInteger, kCheckOverflow, kCheckSubstring, kCheckCount };
+struct CheckSettings {
+  int8_t value[kCheckCount] = {-1, -1, -1, -1, -1, -1};
+};
+// The names of the checks in directives, by CheckKind.
+extern const char* const kCheckNames[kCheckCount];
+
+// The exception codes of the runtime by name (without its Excep prefix), in
+// the runtime's order.
+extern const char* const kExceptionNames[];
+extern const int kExceptionNameCount;
+
 // A procedure of a module, with what the emitter needs to know about it.
 struct ProcInfo {
   Symbol* symbol = nullptr;  // null for the main body, init and final parts
@@ -22,10 +36,14 @@ struct ProcInfo {
   Position pos;
   std::vector<Symbol*> locals;  // its variables (parameters are in symbol->params)
   const Block* body = nullptr;
-  // A handler region in the procedure: its locals must survive a non-local
-  // jump back into it, so the emitter makes them volatile.  The language
-  // has no handler statement yet, so nothing sets it.
+  // A handler region in the procedure, or a label that a nested procedure
+  // reaches: its locals must survive a non-local jump back into it, so the
+  // emitter makes them volatile.
   bool hasHandlerRegion = false;
+  int parent = -1;                  // the procedure it is nested in
+  bool hasNested = false;           // procedures are nested in it
+  std::vector<std::string> labels;  // the labels of its body
+  CheckSettings checks;             // its check directives
 };
 
 struct Module {
@@ -42,6 +60,7 @@ struct Module {
   std::vector<std::unique_ptr<Symbol>> symbols;
   std::string interfaceText;
   uint32_t version = 0;
+  CheckSettings checks;  // the module's check directives
 };
 
 // Finds an imported module by name (checking it first); null when unknown

@@ -55,6 +55,8 @@ enum class SymKind { Const, Type, Var, Param, Proc, Builtin };
 enum class Builtin {
   None, Len, Trim, TrimLeft, TrimRight, Find, Ord, Chr, Succ, Pred, Abs, New, Dispose,
   OpenOut, OpenIn, Close, Eof, Eoln, ReadLine, ExitCode,
+  Raise, Reraise, ExcCode, ExcName, ExcInfo, ExcText, AtExit,
+  OpenRead, OpenWrite, OpenAppend, OpenStr, Delete, Rename, ReadInt, ReadReal, ReadChar, ArgCount, Arg, Trunc,
 };
 
 struct Symbol {
@@ -77,6 +79,7 @@ struct Symbol {
   std::vector<Symbol*> params;  // Proc
   Decl* decl = nullptr;
   int procIndex = -1;  // Var/Param: the index of its procedure in the module, -1 for module level
+  int parentProc = -1;  // Proc: the procedure it is nested in (an index in the module), -1 for none
 };
 
 // Owns every type of a compilation.

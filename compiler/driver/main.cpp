@@ -31,6 +31,9 @@ const char kUsage[] =
     "                     one, and the runtime built for it); the default is the target of kzc's runtime\n"
     "  --check-overflow   a string cut to fit its destination raises StringOverflow\n"
     "  --check-substring  substring bounds outside the string raise Substring\n"
+    "  --no-check-range, --no-check-index, --no-check-selector, --no-check-integer\n"
+    "                     leave out the checks of subranges, array indices, case selectors, integer overflow\n"
+    "                     (on by default; --check-NAME turns one on, --no-check-NAME off)\n"
     "  --version          the version, the target and where its runtime is found\n"
     "  --help             this text\n"
     "Exit code: 0 when everything was built, 1 on errors.\n";
@@ -38,11 +41,26 @@ const char kUsage[] =
 struct Options {
   std::vector<std::string> sources, objects;
   std::string output;
-  bool compileOnly = false, emitC = false, debug = false, checkOverflow = false, checkSubstring = false;
+  bool compileOnly = false, emitC = false, debug = false;
+  // By kzc::CheckKind: range, index, selector, integer on; overflow, substring off.
+  bool checks[kzc::kCheckCount] = {true, true, true, true, false, false};
   std::vector<std::string> includeDirs;
   const kzc::Target* target = &kzc::DefaultTarget();
   bool printVersion = false;
 };
+
+// --check-NAME and --no-check-NAME turn a run-time check on or off.
+bool CheckOption(const std::string& a, bool* checks) {
+  bool on = a.rfind("--check-", 0) == 0;
+  if (!on && a.rfind("--no-check-", 0) != 0) return false;
+  std::string name = a.substr(on ? 8 : 11);
+  for (int k = 0; k < kzc::kCheckCount; ++k)
+    if (name == kzc::kCheckNames[k]) {
+      checks[k] = on;
+      return true;
+    }
+  return false;
+}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -157,10 +175,7 @@ int main(int argc, char** argv) {
       o.includeDirs.push_back(value("-I"));
     } else if (a.rfind("-I", 0) == 0 && a.size() > 2) {
       o.includeDirs.push_back(a.substr(2));
-    } else if (a == "--check-overflow") {
-      o.checkOverflow = true;
-    } else if (a == "--check-substring") {
-      o.checkSubstring = true;
+    } else if (CheckOption(a, o.checks)) {
     } else if (!a.empty() && a[0] == '-') {
       return Fail("unknown option '" + a + "' (kzc --help lists them)");
     } else if (EndsWith(a, ".o")) {
@@ -194,8 +209,12 @@ int main(int argc, char** argv) {
   std::vector<kzc::Module*> modules = c.SourceModules();
   std::vector<const kzc::Module*> programModules = c.ProgramModules();
   kzc::EmitOptions emit;
-  emit.stringOverflowCheck = o.checkOverflow;
-  emit.substringCheck = o.checkSubstring;
+  emit.rangeCheck = o.checks[kzc::kCheckRange];
+  emit.indexCheck = o.checks[kzc::kCheckIndex];
+  emit.selectorCheck = o.checks[kzc::kCheckSelector];
+  emit.integerCheck = o.checks[kzc::kCheckInteger];
+  emit.stringOverflowCheck = o.checks[kzc::kCheckOverflow];
+  emit.substringCheck = o.checks[kzc::kCheckSubstring];
   emit.debugLines = o.debug;
   emit.diagnostics = &c.diagnostics;
   // The C of a module, written to `path`; false (reported) when it cannot be.

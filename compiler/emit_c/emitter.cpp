@@ -47,6 +47,12 @@ KC_INLINE int32_t kc_neg(int32_t a) {
   return -a;
 }
 KC_INLINE int32_t kc_abs(int32_t a) { return a < 0 ? kc_neg(a) : a; }
+/* With the integer check off: two's complement, wrapped. */
+KC_INLINE int32_t kc_add_off(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+KC_INLINE int32_t kc_sub_off(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+KC_INLINE int32_t kc_mul_off(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
+KC_INLINE int32_t kc_neg_off(int32_t a) { return (int32_t)(0u - (uint32_t)a); }
+KC_INLINE int32_t kc_abs_off(int32_t a) { return a < 0 ? kc_neg_off(a) : a; }
 /* div and mod through the checked division: a divisor of 0 is IllegalValue. */
 KC_INLINE int32_t kc_div(int32_t a, int32_t b) { return (int32_t)kz_divide_int32(a, b).quotient; }
 KC_INLINE int32_t kc_mod(int32_t a, int32_t b) { return (int32_t)kz_divide_int32(a, b).remainder; }
@@ -64,6 +70,17 @@ KC_INLINE int32_t kc_index(kz_frame* frame, int32_t v, int32_t low, int32_t high
     frame->marker = marker;
     v = low;
   }
+  return v - low;
+}
+/* With the range or index check off: the value as it is. */
+KC_INLINE int32_t kc_range_off(int32_t v, int32_t low, int32_t high) {
+  (void)low;
+  (void)high;
+  return v;
+}
+KC_INLINE int32_t kc_index_off(kz_frame* frame, int32_t v, int32_t low, int32_t high) {
+  (void)frame;
+  (void)high;
   return v - low;
 }
 /* A character of a string: StringIndex outside 1..length; continued, the first place. */
@@ -100,6 +117,48 @@ KC_INLINE void kc_text_close(kc_text* t) {
     kz_writeln(t->shared);
   }
   t->shared = 0;
+}
+/* A real toward zero; outside the 32 bits (or a NaN), IntegerOverflow. */
+KC_INLINE int32_t kc_trunc(double r) {
+  if (!(r > -2147483649.0 && r < 2147483648.0)) {
+    kz_raise_integer_overflow();
+    return 0;
+  }
+  return (int32_t)r;
+}
+/* A text variable opened on a name, the top temporary. */
+KC_INLINE void kc_text_open_named(kc_text* t, uint32_t how) {
+  t->shared = 0;
+  kz_open_named_file(&t->own, how, (int32_t)kz_top_temp_length(), kz_top_temp_characters());
+  kz_drop_temp();
+}
+/* A text variable that reads the characters of a string variable. */
+KC_INLINE void kc_text_open_string(kc_text* t, const uint8_t* characters, uint32_t length) {
+  t->shared = 0;
+  kz_begin_read_str(&t->own, length, characters);
+}
+/* The names of the exception codes, without their prefix. */
+#define KC_CODE_NAME(name, parent) #name,
+static const char* const kc_code_names[] __attribute__((unused)) = {KZ_EXCEPTION_CODES(KC_CODE_NAME)};
+#undef KC_CODE_NAME
+KC_INLINE void kc_push_code_name(uint8_t code) {
+  const char* name = code < KZ_EXCEPTION_CODE_COUNT ? kc_code_names[code] + 5 : "";
+  kz_push_chars(name, (uint32_t)__builtin_strlen(name));
+}
+/* Passes an exception on to the handlers outside the one that took it: a
+   user exception with its message, another with its code, qualifier and
+   information, reported where it was first raised. */
+KC_INLINE void kc_reraise(const kz_exception_record* x) {
+  if (x->code == KZ_ExcepUser)
+    kz_raise_user_exception(x->text, x->information);
+  else
+    kz_raise_at(x->code, KZ_QUALIFIER_WORD(x->qualifier, x->severity), x->information, x->address);
+}
+/* Raises a user exception with the top temporary as its message. */
+KC_INLINE void kc_raise(int32_t information) {
+  uint8_t message[256];
+  kz_pop_to_short_string(message, 255);
+  kz_raise_user_exception(message, information);
 }
 /* After real arithmetic: the fault the unit left pending, where it does not
    trap.  On x86 the arithmetic is SSE, whose faults are masked: a result that
@@ -178,14 +237,21 @@ class Emitter {
   Emitter(const Module& m, const std::vector<const Module*>& programModules, const EmitOptions& options)
       : m_(m), programModules_(programModules), options_(options) {
     section_ = "\".rodata.kclines." + m_.name + "\"";
-    uint32_t marker = 0xF4000019u | 0x4u;  // the standard marker with a position record
-    if (options_.stringOverflowCheck) marker |= 0x20u;
-    if (options_.substringCheck) marker |= 0x40u;
-    marker_ = Hex(marker);
   }
 
   std::string Run() {
     EmitModuleRecord();
+    // The scope records of the procedures that others are nested in: their
+    // frame, the enclosing one's record and the labels a goto reaches.
+    for (size_t i = 0; i < m_.procs.size(); ++i)
+      if (m_.procs[i].hasNested) types_ += "struct kc_scope_" + std::to_string(i) + ";\n";
+    for (size_t i = 0; i < m_.procs.size(); ++i) {
+      const ProcInfo& p = m_.procs[i];
+      if (!p.hasNested) continue;
+      types_ += "struct kc_scope_" + std::to_string(i) + " {\n  kz_frame* frame;\n  void* up;\n";
+      for (const std::string& l : p.labels) types_ += "  kz_label l_" + l + ";\n";
+      types_ += "};\n";
+    }
     for (const Module* import : AllImports()) DeclareImport(*import);
     for (Symbol* g : m_.globals) EmitGlobal(*g);
     // Prototypes first: procedures may call those declared after them.
@@ -425,12 +491,55 @@ class Emitter {
     decls_ += storage + Declarator(g.type, g.cname) + " = " + init + ";\n";
   }
 
-  std::string ParamDecl(const Symbol& p) {
+  // A value parameter that the procedure copies into a local (`rename`): its C name has _in.
+  std::string ParamDecl(const Symbol& p, bool rename = false) {
     const Type* t = p.type;
     if (IsString(t)) return "uint8_t* " + p.cname;
     if (t->kind == TKind::Text) return "kc_text* " + p.cname;
     if (p.byRef) return CType(t) + "* " + p.cname;
-    return Declarator(t, p.cname);
+    return Declarator(t, p.cname + (rename ? "_in" : ""));
+  }
+  static bool CopiedParam(const Symbol& p) { return !p.byRef && !IsString(p.type) && p.type->kind != TKind::Text; }
+  static bool Scalar(const Type* t) {
+    switch (t->kind) {
+      case TKind::Array: case TKind::Record: case TKind::String: case TKind::Chars: case TKind::Text: return false;
+      default: return true;
+    }
+  }
+  // Keeps an aggregate in memory across a jump back into the procedure:
+  // its address escapes, so no part of it lives in a register.
+  void KeepInMemory(const std::string& name) { Out("__asm__ volatile(\"\" : : \"r\"(&" + name + ") : \"memory\");"); }
+
+  // The checks of the procedure: the options, then the module's directives, then those of the procedures around it.
+  void SetChecks(const ProcInfo& p) {
+    bool options[kCheckCount] = {options_.rangeCheck, options_.indexCheck, options_.selectorCheck,
+                                 options_.integerCheck, options_.stringOverflowCheck, options_.substringCheck};
+    std::vector<const ProcInfo*> chain;
+    for (const ProcInfo* q = &p; q; q = q->parent >= 0 ? &m_.procs[static_cast<size_t>(q->parent)] : nullptr)
+      chain.push_back(q);
+    for (int k = 0; k < kCheckCount; ++k) {
+      checks_[k] = options[k];
+      if (m_.checks.value[k] >= 0) checks_[k] = m_.checks.value[k] == 1;
+      for (size_t i = chain.size(); i-- > 0;)
+        if (chain[i]->checks.value[k] >= 0) checks_[k] = chain[i]->checks.value[k] == 1;
+    }
+  }
+  // A checked helper, or its form without the check.
+  std::string Checked(const char* helper, int kind) const {
+    return std::string(helper) + (checks_[kind] ? "" : "_off");
+  }
+  int IndexOf(const ProcInfo* p) const { return static_cast<int>(p - m_.procs.data()); }
+  // The scope record of procedure `target`, an enclosing one of the current procedure (or itself).
+  std::string ScopeOf(int target) const {
+    int current = IndexOf(proc_);
+    if (current == target) return "(&kc_scope)";
+    std::string e = "kc_up";
+    for (int p = proc_->parent; p != target && p >= 0;) {
+      int up = m_.procs[static_cast<size_t>(p)].parent;
+      e = "((struct kc_scope_" + std::to_string(up) + "*)" + e + "->up)";
+      p = up;
+    }
+    return e;
   }
 
   bool StringResult(const Symbol& proc) const { return proc.type->kind == TKind::String; }
@@ -438,7 +547,8 @@ class Emitter {
   std::string Prototype(const Symbol& proc, bool external) {
     std::string ret = proc.type->kind == TKind::Void || StringResult(proc) ? "void" : CType(proc.type);
     std::string params;
-    for (Symbol* p : proc.params) params += (params.empty() ? "" : ", ") + ParamDecl(*p);
+    if (proc.parentProc >= 0) params = "struct kc_scope_" + std::to_string(proc.parentProc) + "* kc_up";
+    for (Symbol* p : proc.params) params += (params.empty() ? "" : ", ") + ParamDecl(*p, renameParams_);
     if (StringResult(proc)) params += std::string(params.empty() ? "" : ", ") + "uint8_t* kc_out";
     if (params.empty()) params = "void";
     return std::string(external ? "" : "static ") + "KZ_PROCEDURE " + (external ? "" : "__attribute__((unused)) ") + ret +
@@ -484,29 +594,60 @@ class Emitter {
   void EmitProc(const ProcInfo& p, int index) {
     proc_ = &p;
     usesLeave_ = false;
+    SetChecks(p);
+    uint32_t marker = 0xF4000019u | 0x4u;  // the standard marker with a position record
+    if (checks_[kCheckOverflow]) marker |= 0x20u;
+    if (checks_[kCheckSubstring]) marker |= 0x40u;
     std::string record = PositionRecord(p.name, index);
     std::string header;
     if (p.symbol) {
+      renameParams_ = p.hasHandlerRegion;
       header = Prototype(*p.symbol, p.symbol->exported);
+      renameParams_ = false;
     } else {
       header = "KZ_PROCEDURE static void " + PartName(p) + "(void)";
     }
     code_ += "\n/* " + p.name + " */\n" + header + " {\n";
     indent_ = 1;
     Line(p.pos);
-    Out("KZ_ENTER(frame, " + marker_ + ");");
+    Out("KZ_ENTER(frame, " + Hex(marker) + ");");
     Out("frame.position = " + record + ";");
     // Locals that must survive a non-local jump into a handler of this
-    // procedure are volatile; without handlers none needs to be.
-    std::string qualifier = p.hasHandlerRegion ? "volatile " : "";
+    // procedure (or to a label of it) are volatile where they are scalars,
+    // and kept in memory where they are aggregates; value parameters are
+    // copied into such locals.  Without handlers none needs to be.
+    bool jumpedInto = p.hasHandlerRegion;
+    if (jumpedInto && p.symbol)
+      for (Symbol* param : p.symbol->params) {
+        if (!CopiedParam(*param)) continue;
+        bool scalar = Scalar(param->type);
+        Out(std::string(scalar ? "volatile " : "") + Declarator(param->type, param->cname) + " = " + param->cname + "_in;");
+        if (!scalar) KeepInMemory(param->cname);
+      }
     for (Symbol* l : p.locals) {
-      Out(qualifier + Declarator(l->type, l->cname) + ";");
+      bool scalar = Scalar(l->type);
+      Out(std::string(jumpedInto && scalar ? "volatile " : "") + Declarator(l->type, l->cname) + ";");
       Out("__builtin_memset((void*)&" + l->cname + ", 0, sizeof " + l->cname + ");");
       if (l->hasInit && !NeedsImage(l->type) && l->type->kind != TKind::Array && l->type->kind != TKind::Record) {
         Out(l->cname + " = " + CInit(l->value, l->type) + ";");
       } else if (l->hasInit || NeedsImage(l->type)) {
         std::string image = ConstObject(l->hasInit ? l->value : ConstValue{}, l->type);
         Out("__builtin_memcpy((void*)&" + l->cname + ", &" + image + ", sizeof " + l->cname + ");");
+      }
+      if (jumpedInto && !scalar) KeepInMemory(l->cname);
+    }
+    if (p.hasNested) {
+      // The labels that nested procedures reach are marked here: a goto
+      // arrives at the mark, leaves every handler of the frame and goes on
+      // at the label.
+      Out("struct kc_scope_" + std::to_string(index) + " kc_scope;");
+      Out("kc_scope.frame = &frame;");
+      Out(std::string("kc_scope.up = ") + (p.parent >= 0 ? "kc_up;" : "0;"));
+      for (const std::string& l : p.labels) {
+        Out("if (KZ_MARK_LABEL(kc_scope.l_" + l + ")) {");
+        Out("  frame.handler_list = KZ_EMPTY_HANDLER_LIST;");
+        Out("  goto kc_label_" + l + ";");
+        Out("}");
       }
     }
     bool function = p.symbol && p.symbol->type->kind != TKind::Void && !StringResult(*p.symbol);
@@ -517,6 +658,7 @@ class Emitter {
     if (p.symbol && StringResult(*p.symbol))
       Out("kz_end_bounded_store(kc_out, " + std::to_string(p.symbol->type->capacity) + ", (kz_string_destination){kc_out, " +
           std::to_string(p.symbol->type->capacity) + "});");
+    contexts_.clear();
     EmitBlock(*p.body);
     if (usesLeave_) code_ += "kc_leave:\n";
     indent_ = 1;
@@ -632,7 +774,20 @@ class Emitter {
         return;
       case Stmt::Kind::For: return EmitFor(s);
       case Stmt::Kind::Case: return EmitCase(s);
+      case Stmt::Kind::Label: Out("kc_label_" + s.label + ": __attribute__((unused));"); return;
+      case Stmt::Kind::Goto:
+        if (s.nonLocal) {
+          std::string scope = ScopeOf(s.labelProc);
+          Out("kz_non_local_goto(" + scope + "->frame, &" + scope + "->l_" + s.label + ");");
+        } else {
+          Out("goto kc_label_" + s.label + ";");
+        }
+        return;
+      case Stmt::Kind::Try: return EmitTry(s);
       case Stmt::Kind::Return: {
+        // Out of the try statements around it: their handlers end.
+        for (size_t i = contexts_.size(); i-- > 0;)
+          Out(contexts_[i].body ? "kz_end_handler();" : "kz_pop_handler(&frame, &" + contexts_[i].handler + ");");
         if (s.value && proc_->symbol) {
           if (StringResult(*proc_->symbol)) {
             Out(StoreString("kc_out", "(uint32_t)" + std::to_string(proc_->symbol->type->capacity), false, *s.value) + ";");
@@ -660,6 +815,67 @@ class Emitter {
     }
   }
 
+  // try: the handler record, its dispatch code with the codes it takes; the
+  // body runs with a copy of the exception, the newer handlers of the frame
+  // dropped (their regions are left).
+  void EmitTry(const Stmt& s) {
+    int id = ++temp_;
+    std::string h = "kc_h" + std::to_string(id), x = "kc_x" + std::to_string(id);
+    std::string dispatch = "kc_dispatch_" + m_.name + "_" + std::to_string(id);
+    std::vector<std::string> arms;
+    std::string codes;
+    for (const std::vector<std::string>& names : s.handlerNames) {
+      std::string test;
+      for (const std::string& n : names) {
+        if (!s.hasElse) codes += "KZ_Excep" + n + ", ";
+        test += std::string(test.empty() ? "" : " || ") + "kz_exception_is_a(KZ_Excep" + n + ", &" + x + ")";
+      }
+      arms.push_back(test);
+    }
+    if (s.hasElse) codes = "KZ_ExcepPredefined, ";
+    decls_ += "static void " + dispatch + "(kz_dispatch_context* context) {\n  static const uint8_t codes[] = {" + codes +
+              "KZ_EXCEPTION_LIST_END};\n  kz_match_exception_list(context, codes);\n}\n";
+    Out("{");
+    ++indent_;
+    Out("kz_handler " + h + ";");
+    Out("if (KZ_PUSH_HANDLER(frame, " + h + ", " + dispatch + ")) {");
+    ++indent_;
+    Out("frame.handler_list = &" + h + ";");
+    Out("kz_exception_record " + x + " = *" + h + ".taken;");
+    Out("(void)" + x + ";");
+    contexts_.push_back({true, h});
+    handlers_.push_back(x);
+    for (size_t i = 0; i < arms.size(); ++i) {
+      bool last = i + 1 == arms.size() && !s.hasElse;
+      Out(i == 0 ? (last ? "{" : "if (" + arms[i] + ") {") : last ? "} else {" : "} else if (" + arms[i] + ") {");
+      ++indent_;
+      EmitBlock(s.blocks[i + 1]);
+      --indent_;
+    }
+    if (s.hasElse) {
+      Out(arms.empty() ? "{" : "} else {");
+      ++indent_;
+      EmitBlock(s.elseBlock);
+      --indent_;
+    }
+    Out("}");
+    handlers_.pop_back();
+    contexts_.pop_back();
+    Out("kz_end_handler();");
+    --indent_;
+    Out("} else {");
+    ++indent_;
+    contexts_.push_back({false, h});
+    EmitBlock(s.blocks[0]);
+    contexts_.pop_back();
+    Out("kz_pop_handler(&frame, &" + h + ");");
+    --indent_;
+    Out("}");
+    --indent_;
+    Out("}");
+    Out("kc_after_" + h + ": __attribute__((unused));");
+  }
+
   void EmitFor(const Stmt& s) {
     const Symbol* v = s.target->symbol;
     const Type* t = v->type;
@@ -673,8 +889,8 @@ class Emitter {
     Out(std::string("if (") + lo + (s.down ? " >= " : " <= ") + hi + ") {");
     ++indent_;
     if (t->kind == TKind::Subrange || t->kind == TKind::Enum || t->kind == TKind::Char || t->kind == TKind::Bool) {
-      Out("kc_range(" + lo + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
-      Out("kc_range(" + hi + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
+      Out(Checked("kc_range", kCheckRange) + "(" + lo + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
+      Out(Checked("kc_range", kCheckRange) + "(" + hi + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
     }
     std::string counter = "kc_i" + std::to_string(id);
     Out("for (int32_t " + counter + " = " + lo + ";; " + counter + (s.down ? "--" : "++") + ") {");
@@ -713,7 +929,7 @@ class Emitter {
     indent_ += 2;
     if (s.hasElse) {
       EmitBlock(s.elseBlock);
-    } else {
+    } else if (checks_[kCheckSelector]) {
       Out("kz_raise_case_error((int32_t)(" + Val(*s.value) + "), __builtin_return_address(0));");
     }
     Out("break;");
@@ -764,23 +980,71 @@ class Emitter {
       case Builtin::OpenIn: Out("kc_text_open(" + TextRef(*a[0]) + ", false);"); return;
       case Builtin::Close: Out("kc_text_close(" + TextRef(*a[0]) + ");"); return;
       case Builtin::ExitCode: Out("kz_set_exit_code(" + Val(*a[0]) + ");"); return;
-      case Builtin::ReadLine: {
-        // The characters of the current line into the string; the rest of the
-        // line, and its end, are passed over.
-        int64_t k = a[1]->type->capacity;
-        std::string places = StrPlaces(*a[1]);
+      case Builtin::AtExit: Out("kz_register_exit_procedure(" + a[0]->symbol->cname + ");"); return;
+      case Builtin::Raise:
+        Out(Push(*a[0]) + ";");
+        Out("kc_raise(" + (a.size() > 1 ? Val(*a[1]) : "0") + ");");
+        return;
+      case Builtin::Reraise: {
+        // The handler ends first (its exception is done with here), then the
+        // exception goes to the handlers outside; continued, the program goes
+        // on after the try statement.
+        size_t i = contexts_.size();
+        while (i-- > 0) {
+          if (contexts_[i].body) break;
+          Out("kz_pop_handler(&frame, &" + contexts_[i].handler + ");");
+        }
+        Out("kz_end_handler();");
+        Out("kc_reraise(&" + handlers_.back() + ");");
+        Out("goto kc_after_" + contexts_[i].handler + ";");
+        return;
+      }
+      case Builtin::OpenRead: case Builtin::OpenWrite: case Builtin::OpenAppend: {
+        const char* how = call.symbol->builtin == Builtin::OpenRead    ? "KZ_OPEN_READ"
+                          : call.symbol->builtin == Builtin::OpenWrite ? "KZ_OPEN_WRITE" : "KZ_OPEN_APPEND";
+        Out(Push(*a[1]) + ";");
+        Out("kc_text_open_named(" + TextRef(*a[0]) + ", " + how + ");");
+        return;
+      }
+      case Builtin::OpenStr: {
         int id = ++temp_;
-        std::string f = "kc_f" + std::to_string(id), d = "kc_d" + std::to_string(id);
+        std::string p = "kc_p" + std::to_string(id);
         Out("{");
-        Out("  kz_file* " + f + " = " + FileRef(*a[0]) + ";");
-        Out("  uint8_t* " + d + "p = " + places + ";");
-        Out("  kz_char_destination " + d + " = {" + d + "p, " + std::to_string(k) + "};");
-        Out("  kz_read_chars(" + f + ", &" + d + ");");
-        Out("  kz_end_bounded_store(" + d + "p, " + std::to_string(k) + ", (kz_string_destination){" + d + ".address, (uint32_t)" +
-            d + ".count});");
-        Out("  while (!kz_eof(" + f + ") && !kz_eoln(" + f + ")) kz_get(" + f + ");");
-        Out("  if (!kz_eof(" + f + ")) kz_get(" + f + ");");
+        Out("  const uint8_t* " + p + " = " + StrPlaces(*a[1]) + ";");
+        Out("  kc_text_open_string(" + TextRef(*a[0]) + ", " + p + ", " + StrLength(*a[1], p) + ");");
         Out("}");
+        return;
+      }
+      case Builtin::Delete:
+        Out(Push(*a[0]) + ";");
+        Out("kz_delete_named_file((int32_t)kz_top_temp_length(), kz_top_temp_characters());");
+        Out("kz_drop_temp();");
+        return;
+      case Builtin::Rename: {
+        int id = ++temp_;
+        std::string m = "kc_m" + std::to_string(id), o = "kc_o" + std::to_string(id);
+        Out("{");
+        Out("  kz_temp_mark " + m + " = kz_record_temp_position();");
+        Out("  " + Push(*a[0]) + ";");
+        Out("  const uint8_t* " + o + " = kz_top_temp_characters();");
+        Out("  int32_t " + o + "n = (int32_t)kz_top_temp_length();");
+        Out("  " + Push(*a[1]) + ";");
+        Out("  kz_rename_named_file(" + o + "n, " + o + ", (int32_t)kz_top_temp_length(), kz_top_temp_characters());");
+        Out("  kz_restore_temp_position(" + m + ");");
+        Out("}");
+        return;
+      }
+      case Builtin::ReadLine: {
+        if (a.size() == 1) {
+          Out("kz_readln(" + FileRef(*a[0]) + ");");
+          return;
+        }
+        if (a[1]->type->kind == TKind::HeapStr) {
+          Out("kz_read_line_heap(" + FileRef(*a[0]) + ", " + Val(*a[1]->kids[0]) + ");");
+          return;
+        }
+        Out("kz_read_line(" + FileRef(*a[0]) + ", " + StrPlacesMutable(*a[1]) + ", " + std::to_string(a[1]->type->capacity) +
+            ");");
         return;
       }
       default: return;
@@ -956,7 +1220,8 @@ class Emitter {
       bool within = IsOrdinal(s) && OrdinalLow(s) >= OrdinalLow(t) && OrdinalHigh(s) <= OrdinalHigh(t);
       if (e.isConst && e.value.ordinal >= OrdinalLow(t) && e.value.ordinal <= OrdinalHigh(t)) within = true;
       if (!within)
-        return "(" + CType(t) + ")kc_range(" + v + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ")";
+        return "(" + CType(t) + ")" + Checked("kc_range", kCheckRange) + "(" + v + ", " + Int(OrdinalLow(t)) + ", " +
+               Int(OrdinalHigh(t)) + ")";
       return "(" + CType(t) + ")(" + v + ")";
     }
     return v;
@@ -993,7 +1258,7 @@ class Emitter {
         if (e.op == Op::Not) return "!(" + a + ")";
         if (e.op == Op::Pos) return "(" + a + ")";
         if (e.type->kind == TKind::Real) return "(-(" + a + "))";
-        return "kc_neg(" + a + ")";
+        return Checked("kc_neg", kCheckInteger) + "(" + a + ")";
       }
       case ExprKind::Binary: return BinaryExpr(e);
       default: return "0";
@@ -1015,8 +1280,8 @@ class Emitter {
           if (e.op == Op::RealDiv) return "kc_real(" + Real(a) + " / kc_divisor(" + Real(b) + "))";
           return "kc_real(" + Real(a) + op + Real(b) + ")";
         }
-        const char* f = e.op == Op::Add ? "kc_add(" : e.op == Op::Sub ? "kc_sub(" : "kc_mul(";
-        return f + Val(a) + ", " + Val(b) + ")";
+        const char* f = e.op == Op::Add ? "kc_add" : e.op == Op::Sub ? "kc_sub" : "kc_mul";
+        return Checked(f, kCheckInteger) + "(" + Val(a) + ", " + Val(b) + ")";
       }
       default: break;
     }
@@ -1071,7 +1336,7 @@ class Emitter {
       case ExprKind::Field: return "(" + LValue(*e.kids[0]) + ").f_" + e.name;
       case ExprKind::Index: {
         const Type* t = e.kids[0]->type;
-        return "(" + LValue(*e.kids[0]) + ").e[kc_index(&frame, " + Val(*e.kids[1]) + ", " + Int(t->low) + ", " +
+        return "(" + LValue(*e.kids[0]) + ").e[" + Checked("kc_index", kCheckIndex) + "(&frame, " + Val(*e.kids[1]) + ", " + Int(t->low) + ", " +
                Int(t->high) + ")]";
       }
       case ExprKind::Deref: return "(*" + Val(*e.kids[0]) + ")";
@@ -1149,6 +1414,18 @@ class Emitter {
       }
       case ExprKind::Call: {
         if (e.symbol->kind == SymKind::Builtin) {
+          switch (e.symbol->builtin) {
+            case Builtin::ExcName: return "kc_push_code_name(" + handlers_.back() + ".code)";
+            case Builtin::ExcText:
+              return "kz_push_chars(" + handlers_.back() + ".text + 1, " + handlers_.back() + ".text[0])";
+            case Builtin::Arg: {
+              int id = ++temp_;
+              std::string a = "kc_a" + std::to_string(id);
+              return "({ kz_substring " + a + " = kz_argument(" + Val(*e.kids[0]) + "); kz_push_chars(" + a + ".first, " +
+                     a + ".count); })";
+            }
+            default: break;
+          }
           std::string a = Push(*e.kids[0]);
           switch (e.symbol->builtin) {
             case Builtin::TrimRight: return "(" + a + ", kz_trim_right())";
@@ -1210,6 +1487,7 @@ class Emitter {
       args += (args.empty() ? "" : ", ") + arg;
     }
     if (!out.empty()) args += (args.empty() ? "" : ", ") + out;
+    if (proc.parentProc >= 0) args = ScopeOf(proc.parentProc) + (args.empty() ? "" : ", ") + args;
     std::string call = proc.cname + "(" + args + ")";
     if (!temps) return call;
     std::string m = "kc_m" + std::to_string(id);
@@ -1240,21 +1518,29 @@ class Emitter {
                "; int32_t " + r + " = (int32_t)kz_index_of(); kz_restore_temp_position(" + m + "); " + r + "; })";
       }
       case Builtin::Ord: return "(int32_t)(" + Val(*a[0]) + ")";
-      case Builtin::Chr: return "(uint8_t)kc_range(" + Val(*a[0]) + ", 0, 255)";
+      case Builtin::Chr: return "(uint8_t)" + Checked("kc_range", kCheckRange) + "(" + Val(*a[0]) + ", 0, 255)";
       case Builtin::Succ: case Builtin::Pred: {
         const Type* t = a[0]->type;
         std::string v = Val(*a[0]);
         std::string step = e.symbol->builtin == Builtin::Succ ? " + 1" : " - 1";
-        if (t->kind == TKind::Int) return (e.symbol->builtin == Builtin::Succ ? "kc_add(" : "kc_sub(") + v + ", 1)";
+        if (t->kind == TKind::Int)
+          return Checked(e.symbol->builtin == Builtin::Succ ? "kc_add" : "kc_sub", kCheckInteger) + "(" + v + ", 1)";
         if (t->name == "byte" && t->kind == TKind::Subrange && t->low == 0 && t->high == 255)
           return "(uint8_t)(" + v + step + ")";
-        return "(" + CType(t) + ")kc_range((int32_t)(" + v + ")" + step + ", " + Int(OrdinalLow(t)) + ", " +
+        return "(" + CType(t) + ")" + Checked("kc_range", kCheckRange) + "((int32_t)(" + v + ")" + step + ", " + Int(OrdinalLow(t)) + ", " +
                Int(OrdinalHigh(t)) + ")";
       }
       case Builtin::Abs:
         if (a[0]->type->kind == TKind::Real) return "__builtin_fabs(" + Val(*a[0]) + ")";
-        return "kc_abs(" + Val(*a[0]) + ")";
+        return Checked("kc_abs", kCheckInteger) + "(" + Val(*a[0]) + ")";
       case Builtin::Eof: return "kz_eof(" + FileRef(*a[0]) + ")";
+      case Builtin::ReadInt: return "kz_read_integer(" + FileRef(*a[0]) + ")";
+      case Builtin::ReadReal: return "kz_read_real(" + FileRef(*a[0]) + ")";
+      case Builtin::ReadChar: return "kz_read_char(" + FileRef(*a[0]) + ")";
+      case Builtin::ArgCount: return "kz_argument_count()";
+      case Builtin::Trunc: return "kc_trunc(" + Real(*a[0]) + ")";
+      case Builtin::ExcCode: return "(int32_t)" + handlers_.back() + ".code";
+      case Builtin::ExcInfo: return handlers_.back() + ".information";
       case Builtin::Eoln: return "kz_eoln(" + FileRef(*a[0]) + ")";
       default: return "0";
     }
@@ -1263,7 +1549,16 @@ class Emitter {
   const Module& m_;
   const std::vector<const Module*>& programModules_;
   const EmitOptions& options_;
-  std::string section_, marker_;
+  std::string section_;
+  bool checks_[kCheckCount] = {};
+  bool renameParams_ = false;
+  // The try statements around the statement being emitted: a region or a handler body, and its handler record.
+  struct TryContext {
+    bool body;
+    std::string handler;
+  };
+  std::vector<TryContext> contexts_;
+  std::vector<std::string> handlers_;  // the exceptions of the handler bodies around it (their copies)
   std::string asm_, types_, decls_, code_;
   std::set<std::string> emittedNames_;
   std::map<const Type*, std::string> typeNames_;

@@ -16,6 +16,10 @@ namespace kzc {
 struct EmitOptions {
   bool stringOverflowCheck = false;  // marker bit 5
   bool substringCheck = false;       // marker bit 6
+  bool rangeCheck = true;            // stores into subranges
+  bool indexCheck = true;            // array indices
+  bool selectorCheck = true;         // a case selector that no label takes
+  bool integerCheck = true;          // integer overflow
   bool debugLines = false;           // #line directives naming the kz source
   std::string sourcePath;            // for #line
   Diagnostics* diagnostics = nullptr;  // what the C cannot express (a line table too long)

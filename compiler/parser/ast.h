@@ -99,7 +99,7 @@ struct WriteItem {
 };
 
 struct Stmt {
-  enum class Kind { Assign, Call, If, Case, While, Repeat, For, Return, Halt, Write, Assert } kind;
+  enum class Kind { Assign, Call, If, Case, While, Repeat, For, Return, Halt, Write, Assert, Try, Goto, Label } kind;
   Position pos;
   ExprPtr target, value;            // Assign; Call: value is the call; Return/Halt: value; For: target is the variable
   std::vector<ExprPtr> conditions;  // If: one per branch; While/Repeat: one
@@ -112,6 +112,15 @@ struct Stmt {
   enum class WriteKind { Write, Writeln, Page } writeKind = WriteKind::Write;
   std::vector<WriteItem> items;
   ExprPtr message;  // Assert
+  std::string label;  // Goto, Label: the label's name
+  // Try: blocks[0] is the protected region, arms the handlers (their labels
+  // name exceptions: CaseLabel::names), elseBlock the handler of every other.
+  std::vector<std::vector<std::string>> handlerNames;
+  std::vector<std::vector<Position>> handlerPositions;
+  // checked: Try: the codes each arm takes (indices into the code list); Goto: non-local
+  std::vector<std::vector<int>> handlerCodes;
+  bool nonLocal = false;
+  int labelProc = -1;  // Goto: the procedure whose label it reaches
 };
 
 struct Param {
@@ -125,7 +134,7 @@ struct Decl;
 using DeclPtr = std::unique_ptr<Decl>;
 
 struct Decl {
-  enum class Kind { Const, Type, Var, Proc } kind;
+  enum class Kind { Const, Type, Var, Proc, Check } kind;
   Position pos;
   bool exported = false;
   bool readonly = false;
@@ -138,6 +147,7 @@ struct Decl {
   Block body;
   bool hasBody = false;
   Position endPos;  // the 'end' of a procedure body
+  bool checkOn = false;  // Check: the checks `names` are turned on or off
   // checked
   std::vector<Symbol*> symbols;
 };

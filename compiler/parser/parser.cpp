@@ -194,8 +194,10 @@ class Parser {
       d = ParseTypeDecl();
     } else if (Is(Tok::Var)) {
       d = ParseVar();
-    } else if (Is(Tok::Proc) && global) {
+    } else if (Is(Tok::Proc)) {
       d = ParseProc(interfaceText);
+    } else if (Is(Tok::Check) && !interfaceText) {
+      d = ParseCheck();
     } else {
       if (exported) Error("expected a declaration after 'export'");
       return nullptr;
@@ -222,6 +224,24 @@ class Parser {
     if (Accept(Tok::Colon)) d->type = ParseType();
     Expect(Tok::Eq);
     d->value = ParseExpr();
+    EndDeclaration();
+    return d;
+  }
+
+  // check NAME {, NAME} on|off ;
+  DeclPtr ParseCheck() {
+    auto d = std::make_unique<Decl>();
+    d->kind = Decl::Kind::Check;
+    Next();
+    do {
+      Name(*d);
+    } while (Accept(Tok::Comma));
+    if (Is(Tok::Ident) && (Cur().text == "on" || Cur().text == "off")) {
+      d->checkOn = Cur().text == "on";
+      Next();
+    } else {
+      Error("expected 'on' or 'off' after the checks, found " + Describe(Cur().kind));
+    }
     EndDeclaration();
     return d;
   }
@@ -272,7 +292,7 @@ class Parser {
     Expect(Tok::Semicolon);
     if (interfaceText) return d;
     d->hasBody = true;
-    while (Is(Tok::Const) || Is(Tok::Type) || Is(Tok::Var)) {
+    while (Is(Tok::Const) || Is(Tok::Type) || Is(Tok::Var) || Is(Tok::Proc) || Is(Tok::Check)) {
       DeclPtr local = ParseDecl(false, false);
       if (local) d->locals.push_back(std::move(local));
     }
@@ -399,6 +419,7 @@ class Parser {
   bool BlockEnds() const {
     switch (Cur().kind) {
       case Tok::EndKw: case Tok::Else: case Tok::Elif: case Tok::When: case Tok::Until: case Tok::End:
+      case Tok::Except:
         return true;
       default: return false;
     }
@@ -415,7 +436,9 @@ class Parser {
       size_t before = at_;
       int errors = diagnostics_.ErrorCount();
       StmtPtr s = ParseStmt();
+      bool label = s && s->kind == Stmt::Kind::Label;  // `NAME:` stands before a statement, without ';'
       if (s) block.push_back(std::move(s));
+      if (label) continue;
       if (!Accept(Tok::Semicolon)) {
         // After an error inside the statement, only the resynchronisation.
         bool clean = diagnostics_.ErrorCount() == errors;
@@ -560,8 +583,48 @@ class Parser {
         }
         return s;
       }
+      case Tok::Try: {
+        // try REGION except { when NAME {, NAME} then BODY } [ else BODY ] end
+        StmtPtr s = NewStmt(Stmt::Kind::Try);
+        Next();
+        s->blocks.push_back(ParseBlock());
+        Expect(Tok::Except);
+        while (Is(Tok::When)) {
+          Next();
+          std::vector<std::string> names;
+          std::vector<Position> positions;
+          do {
+            positions.push_back(Cur().pos);
+            names.push_back(ExpectIdent());
+          } while (Accept(Tok::Comma));
+          Expect(Tok::Then);
+          s->handlerNames.push_back(std::move(names));
+          s->handlerPositions.push_back(std::move(positions));
+          s->blocks.push_back(ParseBlock());
+        }
+        if (Accept(Tok::Else)) {
+          s->hasElse = true;
+          s->elseBlock = ParseBlock();
+        }
+        if (s->blocks.size() == 1 && !s->hasElse) Error("a try statement has a handler: 'when NAME then' or 'else'");
+        Expect(Tok::EndKw);
+        return s;
+      }
+      case Tok::Goto: {
+        StmtPtr s = NewStmt(Stmt::Kind::Goto);
+        Next();
+        s->label = ExpectIdent();
+        return s;
+      }
       case Tok::Ident: {
         Position at = Cur().pos;
+        if (Ahead(1).kind == Tok::Colon) {
+          StmtPtr s = NewStmt(Stmt::Kind::Label);
+          s->label = Cur().text;
+          Next();
+          Next();
+          return s;
+        }
         ExprPtr target = ParsePrimary();
         if (Is(Tok::Assign)) {
           StmtPtr s = NewStmt(Stmt::Kind::Assign);

@@ -330,6 +330,37 @@ INSTANTIATE_TEST_SUITE_P(Samples, KzSample,
                                          "daynames"),
                          Name);
 
+// ---- the example in kz: numstat on its cases ----
+
+// examples/numstat/cases: NAME.out and NAME.exit are what `numstat NAME.txt`
+// writes and ends with (the case "missing" has no file, "usage" no
+// argument); the program is built by this tree's kzc.
+TEST(Example, NumstatSummarisesItsCasesAndReportsBadLinesAndMissingFiles) {
+  fs::path dir = fs::path(KZRT_SOURCE_DIR) / "examples" / "numstat";
+  TempDir temp;
+  std::string program = (temp.path() / "numstat").string();
+  test::ProcessResult built = Kzc({(dir / "numstat.kz").string(), "-o", program});
+  ASSERT_EQ(built.exitCode, 0) << built.error;
+  EXPECT_EQ(built.error, "");
+  std::vector<std::string> cases;
+  for (const auto& entry : fs::directory_iterator(dir / "cases"))
+    if (entry.path().extension() == ".out") cases.push_back(entry.path().stem().string());
+  std::sort(cases.begin(), cases.end());
+  EXPECT_EQ(cases, (std::vector<std::string>{"bad_line", "blank", "empty", "good", "missing", "usage"}));
+  std::string prefix = (dir / "cases").string() + "/";
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> argv = {program};
+    if (name != "usage") argv.push_back(prefix + name + ".txt");
+    test::ProcessResult run = test::RunProcess(argv);
+    std::string output = run.output;
+    for (size_t at; (at = output.find(prefix)) != std::string::npos;) output.erase(at, prefix.size());
+    EXPECT_EQ(output, WithCrLf(Read(dir / "cases" / (name + ".out"))));
+    EXPECT_EQ(run.exitCode, std::stoi(Read(dir / "cases" / (name + ".exit"))));
+    EXPECT_EQ(run.error, "");
+  }
+}
+
 // ---- the fuzz corpus through the C compiler ----
 
 // Every input of the front end's seed corpus that kzc accepts gives C that
