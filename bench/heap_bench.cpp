@@ -7,7 +7,6 @@
 // the list that cannot hold it.
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "bench_stack.h"
+#include "loaded_allocator.h"
 #include "lifecycle/frames.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
@@ -67,44 +67,9 @@ struct LibcHeap {
   static void Release(void* block, int32_t) { std::free(block); }
 };
 
-// An allocator loaded from a shared library with its own names for malloc
-// and free, or null when the build found no such library.
-struct LoadedAllocator {
-  void* (*allocate)(size_t);
-  void (*release)(void*);
-};
-
-const LoadedAllocator* Load(const char* path, const char* allocate, const char* release) {
-  if (path == nullptr) return nullptr;
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  LoadedAllocator loaded{reinterpret_cast<void* (*)(size_t)>(dlsym(library, allocate)),
-                         reinterpret_cast<void (*)(void*)>(dlsym(library, release))};
-  if (loaded.allocate == nullptr || loaded.release == nullptr) return nullptr;
-  return new LoadedAllocator(loaded);
-}
-
-#ifdef KZRT_JEMALLOC_PATH
-constexpr const char* kJemallocPath = KZRT_JEMALLOC_PATH;
-#else
-constexpr const char* kJemallocPath = nullptr;
-#endif
-#ifdef KZRT_MIMALLOC_PATH
-constexpr const char* kMimallocPath = KZRT_MIMALLOC_PATH;
-#else
-constexpr const char* kMimallocPath = nullptr;
-#endif
-
-const LoadedAllocator* Jemalloc() {
-  // Inside its own library, `malloc` is jemalloc's.
-  static const LoadedAllocator* loaded = Load(kJemallocPath, "malloc", "free");
-  return loaded;
-}
-
-const LoadedAllocator* Mimalloc() {
-  static const LoadedAllocator* loaded = Load(kMimallocPath, "mi_malloc", "mi_free");
-  return loaded;
-}
+using bench::Jemalloc;
+using bench::LoadedAllocator;
+using bench::Mimalloc;
 
 template <const LoadedAllocator* (*Which)()>
 struct LoadedHeap {

@@ -59,28 +59,30 @@ same_output() {
 b1=("$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128")
 [[ -n $fpc_b1 ]] && b1+=("$fpc_b1")
 same_output "${b1[@]}"
+b1+=("$bin/bench_writes128")
 b1_rounds=${B1_ROUNDS:-10}
 b1_runs=${B1_RUNS:-2}
 
 b1_table() {
   local name=$1
   read -r rwall ruser rsys < <(summary "$name" 0)
-  printf '%-22s %9s %9s %9s %9s %9s %9s  %s\n' program "wall ms" "user ms" "sys ms" "wall" "user" "sys" \
+  printf '%-22s %9s %9s %9s %9s %9s  %s\n' program "wall ms" "user ms" "sys ms" "wall" "sys" \
     "round medians ms"
   for i in "${!b1[@]}"; do
     read -r wall user sys < <(summary "$name" "$i")
-    printf '%-22s %9s %9s %9s %9s %9s %9s  %s\n' "$(basename "${b1[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
-      "$(ms "$sys")" "$(ratio "$rwall" "$wall")" "$(ratio "$ruser" "$user")" "$(ratio "$rsys" "$sys")" \
-      "$(spread "$name" "$i")"
+    printf '%-22s %9s %9s %9s %9s %9s  %s\n' "$(basename "${b1[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
+      "$(ms "$sys")" "$(ratio "$rwall" "$wall")" "$(ratio "$rsys" "$sys")" "$(spread "$name" "$i")"
   done
-  echo "(the ratios: bench_lines_rt's median over the program's)"
+  echo "(the ratios: bench_lines_rt's median over the program's; bench_writes128 is the floor, the"
+  echo " 128-byte writes alone; user time is sampled by the scheduler's ticks here, so it has no ratio:"
+  echo " bench/all.sh counts the instructions instead)"
 }
 
 if [[ $only != B6 ]]; then
 echo "== B1: 2,000,000 lines into a regular file ($b1_rounds rounds of $b1_runs runs)"
 rounds b1file "$b1_rounds" "$b1_runs" "$work/lines.out" 1 "${b1[@]}"
 b1_table b1file
-echo "(targets: user <= 0.7 x printf)"
+echo "(target: the formatting <= 0.7 x printf, in instructions: bench/all.sh)"
 
 echo
 echo "== B1: 2,000,000 lines into /dev/null ($b1_rounds rounds of $b1_runs runs)"
@@ -94,6 +96,7 @@ fi
 b6=("$bin/bench_one_line")
 [[ -n $fpc_b6 ]] && b6+=("$fpc_b6")
 same_output "${b6[@]}"
+b6+=("$bin/bench_empty_static")
 samples=(guardprog prefill1 prefill2 textplay1 textplay2 textplay3 daynames)
 for sample in "${samples[@]}"; do b6+=("$bin/$sample"); done
 b6_rounds=${B6_ROUNDS:-100}
@@ -111,4 +114,4 @@ for i in "${!b6[@]}"; do
     "$(ms "$sys")" "$(ratio "$wall" "$pwall")" "$(ms "$low")" "$(ratio "$low" "$plow")" "$(spread b6 "$i")"
 done
 echo "(ratio: the program's median wall time, then its 10th percentile, over bench_one_line's;"
-echo " target <= 0.9 for the samples)"
+echo " target <= 0.9 for the samples; bench_empty_static is the floor)"
