@@ -34,7 +34,8 @@ calls() {
     echo "- - - - -"
     return
   fi
-  strace -f -c -U calls,name -o "$work/strace" "$1" >/dev/null 2>&1 </dev/null
+  # The counts stand also when the program ends with a failure.
+  strace -f -c -U calls,name -o "$work/strace" "$1" >/dev/null 2>&1 </dev/null || true
   awk '
     $2 == "mmap" || $2 == "mmap2" { mmap += $1 }
     $2 == "mprotect" { mprotect += $1 }
