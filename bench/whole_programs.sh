@@ -7,7 +7,8 @@
 #       /dev/null.
 #   B6  start-up and termination: the C program that writes one line with
 #       write(), the same program compiled by Free Pascal, and each sample;
-#       standard output /dev/null.
+#       standard output /dev/null; then the system calls and page faults of
+#       each (bench/startup_counts.sh).
 # Method: the commands are timed by hyperfine (-N, no shell) in rounds; each
 # round runs every command in turn, in an order that rotates from round to
 # round, so that a change in the machine's load falls on all of them alike.
@@ -115,3 +116,7 @@ for i in "${!b6[@]}"; do
 done
 echo "(ratio: the program's median wall time, then its 10th percentile, over bench_one_line's;"
 echo " target <= 0.9 for the samples; bench_empty_static is the floor)"
+
+echo
+echo "== B6: system calls and page faults of start-up and termination"
+"$(dirname "$0")/startup_counts.sh" "${b6[@]}"

@@ -60,7 +60,8 @@ bool UsedPartHolds(const HeapArena* arena, uintptr_t at) {
 
 void EnterArena(uint32_t number) {
   uint32_t slot = FirstSlot(UnitOf(arenaTable[number]));
-  while (arenaLookup[slot] != 0) slot = (slot + 1) % kLookupSlots;
+  // The first arena finds the table empty, without reading its page first.
+  while (number != 0 && arenaLookup[slot] != 0) slot = (slot + 1) % kLookupSlots;
   arenaLookup[slot] = static_cast<uint16_t>(number + 1);
 }
 

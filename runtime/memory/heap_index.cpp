@@ -314,10 +314,19 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed) {
   }
   char* slot = reservation + (number % kSlotsPerReservation) * kSlotBytes;
   // A slot whose arena was refused keeps what it committed, and nothing else.
-  if (DosSetMem(slot, kFixedBytes, kIndexCommitFlags) != NO_ERROR) return nullptr;
+  // The first page of the words lies right above the fixed part: both are
+  // committed in one call.
+  if (DosSetMem(slot, kFixedBytes + kPageSize, kIndexCommitFlags) != NO_ERROR) return nullptr;
   auto* index = reinterpret_cast<ArenaIndex*>(slot);
+  index->wordsCommitted = kPageSize;
   index->words = reinterpret_cast<uint64_t*>(slot + kFixedBytes);
   index->segmentLargest = reinterpret_cast<uint16_t*>(slot + kFixedBytes + kWordBytes);
+  // The first free block reads and then writes the lowest entries of each
+  // part: written here first, each such page is mapped writable at its first
+  // touch instead of as the shared zero page and then once more.
+  index->groups[0] = 0;
+  index->sizeLevels[0] = 0;
+  index->words[0] = 0;
   index->bitLevels[0] = index->words;
   index->bitLevels[1] = index->groups;
   index->bitLevels[2] = index->supers;
@@ -326,7 +335,9 @@ ArenaIndex* MakeArenaIndex(uint32_t number, uint32_t committed) {
   for (int k = 1, start = 0; k < kSizeLevels; start += static_cast<int>(kIndexSegments >> (4 * k)), ++k)
     index->sizeLevel[k] = index->sizeLevels + start;
   index->sizeLevel[kSizeLevels] = &index->largest;
-  return CoverArenaBytes(index, committed) ? index : nullptr;
+  if (!CoverArenaBytes(index, committed)) return nullptr;
+  if (index->segmentsCommitted != 0) index->segmentLargest[0] = 0;
+  return index;
 }
 
 bool CoverArenaBytes(ArenaIndex* index, uint32_t committed) {

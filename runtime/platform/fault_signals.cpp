@@ -9,7 +9,6 @@
 // process's own, end the process with the signal's default action.
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,7 +25,6 @@ namespace rt {
 namespace {
 
 constexpr size_t kAltStackSize = 64 * 1024;
-bool installed;
 
 [[noreturn]] void EndWithDefaultAction(int signal) {
   struct sigaction action {};
@@ -143,11 +141,15 @@ void OnFault(int signal, siginfo_t* info, void* raw) {
   EndWithDefaultAction(signal);
 }
 
+// The alternate stack is the process's own storage: start-up maps nothing
+// for it, and its pages are touched only by the handlers.  It serves the
+// thread that installs the handlers, once.
+alignas(64) char alternateStack[kAltStackSize];
+bool installed;
+
 void InstallAlternateStack() {
-  void* stack = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (stack == MAP_FAILED) return;
   stack_t alt{};
-  alt.ss_sp = stack;
+  alt.ss_sp = alternateStack;
   alt.ss_size = kAltStackSize;
   sigaltstack(&alt, nullptr);
 }
@@ -168,8 +170,8 @@ void Install(int signal) {
 }  // namespace
 
 void InstallFaultSignals() {
-  if (installed) return;
-  installed = true;
+  // Written at once: its page is mapped writable at the first touch.
+  if (__atomic_exchange_n(&installed, true, __ATOMIC_RELAXED)) return;
   InstallAlternateStack();
   for (int signal : kFaultSignals) Install(signal);
 }

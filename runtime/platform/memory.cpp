@@ -106,7 +106,10 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   if (TakeInjectedFailure(MemoryService::Reserve, &injected)) return injected;
   if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
   uint64_t pages = (uint64_t{size} + kPageSize - 1) / kPageSize;
-  if (pages > kMaxRegionPages || __atomic_load_n(&regionsClaimed, __ATOMIC_RELAXED) == kMaxRegions)
+  // The count is read with a write access: the table's first page is then
+  // mapped writable at the first reservation in one fault, not as the zero
+  // page and again at the claim.
+  if (pages > kMaxRegionPages || __atomic_fetch_add(&regionsClaimed, 0, __ATOMIC_RELAXED) == kMaxRegions)
     return ERROR_NOT_ENOUGH_MEMORY;
   // A region committed whole is mapped with its access at once; the commit
   // answers the failure seam as DosSetMem's would.
