@@ -242,8 +242,9 @@ void kz_page(kz_file* file);
 
 /* The items of a write statement, each right-aligned in a field of `width`
    places.  A width below 0 or above 32760 raises ExcepTotalWidth with the
-   width as information; continued: a width below 0 is 0 (the item writes
-   nothing), one above 32760 is 12. */
+   width as information; continued: a width below 0 is 0 (a character or a
+   string then writes nothing, a number takes its fewest places), one above
+   32760 is 12. */
 
 /* A character in a field of `width`. */
 void kz_write_char(kz_file* file, int32_t width, uint8_t character);
