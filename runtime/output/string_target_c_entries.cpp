@@ -18,9 +18,33 @@ namespace {
 // null cursor by which the end knows that there is no string to store.
 void BeginRefusedTarget(FileRecord* target) { BeginWriteStr(target, 0, nullptr); }
 
-[[gnu::cold, gnu::noinline]] void RaiseCapacityAboveLimit(uint32_t capacity, void* entryFrame) {
-  RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(capacity),
-                entryFrame);
+// A capacity that no bounded string has: a negative one converted
+// (RefusedLength), or one whose free count would not fit its 16 bits.
+[[gnu::cold, gnu::noinline]] void RefuseCapacity(FileRecord* target, uint32_t capacity, void* entryFrame) {
+  if (!RefusedLength(capacity, entryFrame))
+    RaiseAtCaller(ExcepLocalLimit, QualifierWord(ExcepStringSizeError, 0), static_cast<int32_t>(capacity),
+                  entryFrame);
+  BeginRefusedTarget(target);
+}
+
+// Ends the statement of a target that dropped characters, that pads, or
+// whose capacity was refused.
+[[gnu::noinline]] uint32_t EndWriteStrSlowly(FileRecord* file, bool pad) {
+  if (file->cursor == nullptr) return 0;  // a refused capacity, reported at the start
+  uint32_t capacity = file->bufferSize;
+  if (file->endOfLine) {
+    // Characters were dropped, so the string is full.  It is stored before
+    // the raise, so that a handler that takes it finds the string whole.
+    SetBoundedStringLength(file->cursor - capacity, capacity, capacity);
+    // An error only under the string-overflow check: without it the string
+    // is cut, as every other store cuts it.
+    if (!(StringCheckFlags() & kMarkerStringOverflowCheck)) file->endOfLine = 0;
+    EndWriteStr(pad, file);
+    return capacity;
+  }
+  EndWriteStr(pad, file);  // pads: the string is full
+  SetBoundedStringLength(file->cursor - capacity, capacity, capacity);
+  return capacity;
 }
 
 }  // namespace
@@ -29,13 +53,8 @@ void BeginRefusedTarget(FileRecord* target) { BeginWriteStr(target, 0, nullptr);
 extern "C" {
 
 void kz_begin_write_str(kz_file* target, uint8_t* places, uint32_t capacity) {
-  void* entry = __builtin_frame_address(0);
-  if (rt::RefusedLength(capacity, entry)) return rt::BeginRefusedTarget(rt::FileOf(target));
-  if (capacity > rt::kMaxBoundedCapacity) [[unlikely]] {
-    // Its free count would not fit its 16 bits.
-    rt::RaiseCapacityAboveLimit(capacity, entry);
-    return rt::BeginRefusedTarget(rt::FileOf(target));
-  }
+  if (capacity > rt::kMaxBoundedCapacity) [[unlikely]]
+    return rt::RefuseCapacity(rt::FileOf(target), capacity, __builtin_frame_address(0));
   rt::BeginWriteStr(rt::FileOf(target), capacity, places);
 }
 
@@ -45,21 +64,12 @@ void kz_begin_write_str_heap(kz_file* target, uint8_t* first) {
 
 uint32_t kz_end_write_str(kz_file* target, bool pad) {
   rt::FileRecord* file = rt::FileOf(target);
-  if (file->cursor == nullptr) return 0;  // a refused capacity, reported at the start
-  // The count of the record itself: EndWriteStr's is cut to 16 signed bits,
-  // and a bounded string holds up to 65535 characters.
+  if (file->endOfLine || pad || file->cursor == nullptr) [[unlikely]]
+    return rt::EndWriteStrSlowly(file, pad);
+  // Nothing dropped, nothing to pad: the count of the record itself, not
+  // EndWriteStr's, which is cut to 16 signed bits (a bounded string holds up
+  // to 65535 characters).
   uint32_t capacity = file->bufferSize;
-  if (file->endOfLine) {
-    // Characters were dropped, so the string is full.  It is stored before
-    // the raise, so that a handler that takes it finds the string whole.
-    rt::SetBoundedStringLength(file->cursor - capacity, capacity, capacity);
-    // An error only under the string-overflow check: without it the string
-    // is cut, as every other store cuts it.
-    if (!(rt::StringCheckFlags() & rt::kMarkerStringOverflowCheck)) file->endOfLine = 0;
-    rt::EndWriteStr(pad, file);
-    return capacity;
-  }
-  rt::EndWriteStr(pad, file);
   uint32_t length = capacity - static_cast<uint32_t>(file->remaining);
   rt::SetBoundedStringLength(file->cursor - length, capacity, length);
   return length;

@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"LargestCapacityPadded",
                       {"65535", "pad", "on", "c:z:1"},
                       "R=65535 [z" + std::string(65534, ' ') + "] after=0 free=0 length=65535"},
+        // Without the pad: the count is not cut to 16 signed bits either.
+        StatementCase{"LongerThan16SignedBits",
+                      {"65535", "nopad", "on", "c:a:32760", "c:b:32760"},
+                      "R=65520 [" + std::string(32759, ' ') + "a" + std::string(32759, ' ') +
+                          "b] after=0 free=15 length=65520"},
         StatementCase{
             "HeapString", {"heap:10", "nopad", "on", "s:heap:5"}, "R=5 [ heap] after=0 free=5 length=5"},
         StatementCase{
