@@ -2,7 +2,8 @@
 # The string statements as whole programs, against their peers, each program
 # running 1,000,000 statements:
 #   B3  integers into a string: the runtime's WriteStr statement
-#       (string_programs_rt), std::to_chars (string_programs_std), Free
+#       (string_programs_rt), the same statement in C on <kzrt/kzrt.h>
+#       (string_programs_c), std::to_chars (string_programs_std), Free
 #       Pascal's WriteStr and Str (string_programs_fpc, when built).
 #   B5  s1 + ' jumps over ' + s2 into a bounded string: the runtime, std::string,
 #       Free Pascal's string[80].
@@ -27,7 +28,7 @@ runs=${RUNS:-10}
 script=string_programs.sh
 source "$(dirname "$0")/timing.sh"
 require_tools
-for program in string_programs_rt string_programs_std; do
+for program in string_programs_rt string_programs_std string_programs_c; do
   if [[ ! -x $bin/$program ]]; then
     echo "string_programs.sh: $bin/$program is missing; build the target bench first" >&2
     exit 2
@@ -99,6 +100,7 @@ measure() {
 integers=$work/integers.bin
 "$bin/string_programs_std" make-inputs "$integers"
 measure b3 "B3: 1,000,000 integers into a string" "runtime WriteStr=string_programs_rt integers $integers" \
+  "C on kzrt.h=string_programs_c integers $integers" \
   "std::to_chars=string_programs_std integers $integers" \
   "Free Pascal WriteStr=string_programs_fpc integers $integers" "Free Pascal Str=string_programs_fpc str $integers"
 echo

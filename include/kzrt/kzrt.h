@@ -242,8 +242,9 @@ void kz_page(kz_file* file);
 
 /* The items of a write statement, each right-aligned in a field of `width`
    places.  A width below 0 or above 32760 raises ExcepTotalWidth with the
-   width as information; continued: a width below 0 is 0 (the item writes
-   nothing), one above 32760 is 12. */
+   width as information; continued: a width below 0 is 0 (a character or a
+   string then writes nothing, a number takes its fewest places), one above
+   32760 is 12. */
 
 /* A character in a field of `width`. */
 void kz_write_char(kz_file* file, int32_t width, uint8_t character);
@@ -262,6 +263,39 @@ void kz_write_real_float(kz_file* file, int32_t width, double value);
    ExcepFracDigits with the digits as information; continued: 0 digits.
    First raises what kz_check_floating_point raises. */
 void kz_write_real_fixed(kz_file* file, int32_t fraction_digits, int32_t width, double value);
+
+/* ---- Write statements into strings --------------------------------------- */
+
+/* A write statement whose target is a string: kz_begin_write_str (or
+   kz_begin_write_str_heap) on a kz_file record of the caller's own, the
+   items above on that record (kz_write_char, kz_write_string,
+   kz_write_integer, the reals, with the widths and checks of a file;
+   neither kz_begin_write_text nor a line end), then kz_end_write_str.  The
+   record is not listed among the open files and owns nothing; it serves
+   one statement.  The items fill the string's places from its first;
+   characters beyond its capacity are dropped and remembered for the end. */
+
+/* Starts a write statement into a bounded string of `capacity` places (0 to
+   65535).  A capacity of 2^31 or more (a negative number converted) raises
+   ExcepActualDiscriminant (ExcepStringSizeError), one above 65535
+   ExcepLocalLimit (ExcepStringSizeError), with the capacity as a signed
+   number as information, whatever the check options; continued: the items
+   write nothing and kz_end_write_str stores nothing and returns 0. */
+void kz_begin_write_str(kz_file* target, uint8_t* places, uint32_t capacity);
+/* kz_begin_write_str into a heap string of kz_new_heap_string, with its
+   capacity.  Raises nothing. */
+void kz_begin_write_str_heap(kz_file* target, uint8_t* first);
+/* Ends the statement: with `pad`, the free places become blanks and the
+   length is the capacity; without it, the length is the number of
+   characters written.  Stores the length as every store into a bounded
+   string does (a NUL after the characters when they do not fill it, then
+   the free count) and returns it.  When characters were dropped and the
+   string-overflow check (KZ_MARKER_STRING_OVERFLOW_CHECK) of the nearest
+   compiled frame is on, first raises ExcepWritestr with information 0 and
+   no text; without it, and continued, the string keeps the characters that
+   fitted (it is full).  The record must be one that kz_begin_write_str or
+   kz_begin_write_str_heap set up; it is not checked. */
+uint32_t kz_end_write_str(kz_file* target, KZ_BOOL pad);
 
 /* ---- Input ---------------------------------------------------------------- */
 
