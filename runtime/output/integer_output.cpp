@@ -1,5 +1,6 @@
 #include "output/integer_output.h"
 
+#include "output/digit_pairs.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "strings/short_moves.h"
@@ -7,21 +8,6 @@
 namespace rt {
 
 namespace {
-
-// "00" to "99": two digits per lookup.
-constexpr struct DigitPairs {
-  uint8_t pairs[200];
-  constexpr DigitPairs() : pairs() {
-    for (int k = 0; k < 100; ++k) {
-      pairs[2 * k] = static_cast<uint8_t>('0' + k / 10);
-      pairs[2 * k + 1] = static_cast<uint8_t>('0' + k % 10);
-    }
-  }
-} kDigitPairs;
-
-[[gnu::always_inline]] inline void PutPair(uint8_t* at, uint32_t pair) {
-  __builtin_memcpy(at, kDigitPairs.pairs + 2 * pair, 2);
-}
 
 // The number of decimal digits of `value` (1 to 10), without a branch: the
 // bit length gives it to within one, a power of ten settles it.

@@ -16,8 +16,9 @@ namespace {
 // E, exponent sign and three exponent digits.
 constexpr int32_t kFloatFraming = 8;
 
-// Puts E, the exponent's sign and its digits, at least three.
-void PutExponent(FileRecord* file, int32_t exponent) {
+// Places E, the exponent's sign and its digits, at least three, at `at`;
+// returns the end.
+uint8_t* PlaceExponent(uint8_t* at, int32_t exponent) {
   uint8_t sign = '+';
   if (exponent < 0) {
     exponent = -exponent;
@@ -26,11 +27,16 @@ void PutExponent(FileRecord* file, int32_t exponent) {
   uint8_t digits[10];
   uint32_t count;
   ConvertDigits(&count, digits, 10, static_cast<uint32_t>(exponent));
-  PutChar(file, 'E');
-  PutChar(file, sign);
-  WriteRepeated(file, 3 - static_cast<int32_t>(count), '0');
-  WriteBytes(file, count, digits);
+  *at++ = 'E';
+  *at++ = sign;
+  for (uint32_t padding = count; padding < 3; ++padding) *at++ = '0';
+  std::memcpy(at, digits, count);
+  return at + count;
 }
+
+// The longest field: sign, digit, point, the area's other digits, E, the
+// exponent's sign and up to ten exponent digits.
+constexpr uint32_t kLongestFloatField = 3 + (kDigitAreaSize - 1) + 2 + 10;
 
 }  // namespace
 
@@ -76,12 +82,22 @@ void WriteRealFloat(FileRecord* file, int32_t width, double value) {
     significant = kConvertedDigits;
     DecimalDigits(area, value);
   }
-  PutChar(file, sign);
-  PutChar(file, area[0]);
-  PutChar(file, '.');
-  WriteBytes(file, static_cast<uint32_t>(significant - 1 < fractionDigits ? significant - 1 : fractionDigits),
-             area + 1);
-  PutExponent(file, exponent);
+  // Built whole and put as one run: the same characters in the same order
+  // as one PutChar each, so the same flushes and, in a full string target,
+  // the same characters dropped.
+  uint8_t field[kLongestFloatField];
+  uint8_t* end = field;
+  *end++ = sign;
+  *end++ = area[0];
+  *end++ = '.';
+  uint32_t shown = static_cast<uint32_t>(significant - 1 < fractionDigits ? significant - 1 : fractionDigits);
+  std::memcpy(end, area + 1, shown);
+  end = PlaceExponent(end + shown, exponent);
+  auto length = static_cast<uint32_t>(end - field);
+  if (uint8_t* at = RunPlace(file, length))
+    std::memcpy(at, field, length);
+  else
+    WriteBytes(file, length, field);
 }
 
 }  // namespace KZRT_EXTENDED_FORM

@@ -1,5 +1,6 @@
 #include "output/real_kit.h"
 
+#include "output/digit_pairs.h"
 #include "output/real_exact_power.h"
 
 namespace rt {
@@ -31,6 +32,23 @@ int32_t BinaryExponent(double x) {
   int32_t biased = static_cast<int32_t>(bits >> 52 & 0x7FF);
   if (biased != 0) return biased - 1023;
   return 63 - std::countl_zero(bits & 0x000FFFFFFFFFFFFF) - 1074;
+}
+
+// 10^17 and 10^18, exact in extended precision (10^17 is PowerOfTen(17)).
+const Extended kTenToThe17 = ExtendedOf(100000000000000000, 0);
+const Extended kTenToThe18 = ExtendedOf(1000000000000000000, 0);
+constexpr uint64_t kIntegerTenToThe18 = 1000000000000000000;
+
+// The nine decimal digits of `value` (below 10^9), leading zeros included,
+// into at[0..8].
+[[gnu::always_inline]] inline void PutNineDigits(uint8_t* at, uint32_t value) {
+  uint32_t rest = value % 100000000;
+  uint32_t upper = rest / 10000, lower = rest % 10000;
+  at[0] = static_cast<uint8_t>('0' + value / 100000000);
+  PutPair(at + 1, upper / 100);
+  PutPair(at + 3, upper % 100);
+  PutPair(at + 5, lower / 100);
+  PutPair(at + 7, lower % 100);
 }
 
 }  // namespace
@@ -81,8 +99,21 @@ int32_t DecimalExponent(double x) {
 }
 
 void DecimalDigits(uint8_t* area, double x) {
+  Extended scaled = Extended(x) * kTenToThe17;
+  // Below 10^18 the 64-bit integer store rounds as the packed-decimal store
+  // does, and its integer turns into digits two at a time; the packed store
+  // keeps the rest, where it gives its indefinite.
+  if (scaled < kTenToThe18 && scaled > -kTenToThe18) {
+    int64_t rounded = RoundToInt64(scaled);
+    uint64_t magnitude = rounded < 0 ? 0 - static_cast<uint64_t>(rounded) : static_cast<uint64_t>(rounded);
+    if (magnitude < kIntegerTenToThe18) {  // 10^18 - 1/2 and above round to 10^18
+      PutNineDigits(area, static_cast<uint32_t>(magnitude / 1000000000));
+      PutNineDigits(area + 9, static_cast<uint32_t>(magnitude % 1000000000));
+      return;
+    }
+  }
   uint8_t packed[10];  // 18 BCD digits, least significant byte first, then the sign
-  StorePackedDecimal(Extended(x) * PowerOfTen(kConvertedDigits - 1), packed);
+  StorePackedDecimal(scaled, packed);
   for (int i = 0; i < 9; ++i) {
     area[2 * i] = static_cast<uint8_t>('0' + (packed[8 - i] >> 4));
     area[2 * i + 1] = static_cast<uint8_t>('0' + (packed[8 - i] & 0x0F));

@@ -1,6 +1,7 @@
 // The numeric kit of real output, in the machine's extended type: powers of
 // ten in extended precision from two tables of doubles, the decimal exponent
-// of a double and its decimal digits through the packed-decimal store.
+// of a double and its decimal digits through the 64-bit integer store (the
+// packed-decimal store from 10^18 on).
 //
 // Values that the writers keep as doubles between steps are stored as
 // doubles (rounded from extended); powers of ten and products are formed in
@@ -50,7 +51,8 @@ void ScaleByPowerOfTen(int32_t n, double* value);
 int32_t DecimalExponent(double x);
 
 // 18 digit characters of x in [1, 10), most significant first, into
-// area[0..17]: x * 10^17 rounded to an integer by the packed-decimal store.
+// area[0..17]: x * 10^17 rounded to an integer (ties to even) as the
+// packed-decimal store rounds it, which gives its indefinite from 10^18 on.
 void DecimalDigits(uint8_t* area, double x);
 
 // Half a unit in the last of `digits` fraction digits, 0.5 * 10^-digits in

@@ -2,7 +2,7 @@
 // output: an 80-bit value with a 64-bit significand, rounded to nearest
 // with ties to even, and its operations (loads of doubles and integers,
 // * / + -, comparisons, static_cast<double>, ExtendedOf, RoundToInt32,
-// StorePackedDecimal).  On x86 it is the x87's own type; elsewhere, or with
+// RoundToInt64, StorePackedDecimal).  On x86 it is the x87's own type; elsewhere, or with
 // KZRT_SOFT_EXTENDED set, the same format computed in integers, which gives
 // every result bit for bit as the x87 does.
 //

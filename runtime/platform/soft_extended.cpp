@@ -1,5 +1,6 @@
 #include "platform/soft_extended.h"
 
+#include <limits>
 #include <utility>
 
 namespace rt {
@@ -264,15 +265,23 @@ bool RoundedMagnitude(const Unpacked& u, uint64_t* integer) {
   return true;
 }
 
+// The value rounded to the nearest integer, ties to even, as a `Signed`;
+// outside its range the integer indefinite, its lowest value.
+template <typename Signed>
+Signed RoundToSigned(const Unpacked& u) {
+  constexpr Signed kIndefinite = std::numeric_limits<Signed>::min();
+  constexpr uint64_t kLimit = uint64_t{1} << (std::numeric_limits<Signed>::digits);
+  uint64_t magnitude;
+  if (!RoundedMagnitude(u, &magnitude)) return kIndefinite;
+  if (u.negative) return magnitude <= kLimit ? static_cast<Signed>(0 - magnitude) : kIndefinite;
+  return magnitude < kLimit ? static_cast<Signed>(magnitude) : kIndefinite;
+}
+
 }  // namespace
 
-int32_t RoundToInt32(SoftExtended x) {
-  Unpacked u = Unpack(x);
-  uint64_t magnitude;
-  if (!RoundedMagnitude(u, &magnitude)) return INT32_MIN;
-  if (u.negative) return magnitude <= uint64_t{1} << 31 ? static_cast<int32_t>(0 - magnitude) : INT32_MIN;
-  return magnitude < uint64_t{1} << 31 ? static_cast<int32_t>(magnitude) : INT32_MIN;
-}
+int32_t RoundToInt32(SoftExtended x) { return RoundToSigned<int32_t>(Unpack(x)); }
+
+int64_t RoundToInt64(SoftExtended x) { return RoundToSigned<int64_t>(Unpack(x)); }
 
 void StorePackedDecimal(SoftExtended x, uint8_t* packed) {
   Unpacked u = Unpack(x);

@@ -6,8 +6,8 @@
 // integers (exact, subnormal doubles normalised), products, quotients, sums
 // and differences (rounded once from the exact result; results below the
 // normal range denormalised, results above it infinite), comparisons, the
-// rounding to a double (subnormals included) and to an integer, and the
-// 18-digit packed-decimal store.  Infinities and NaNs are carried but not
+// rounding to a double (subnormals included) and to a 32-bit or 64-bit
+// integer, and the 18-digit packed-decimal store.  Infinities and NaNs are carried but not
 // computed with (real output never does): an operation given one returns
 // the indefinite NaN.
 #pragma once
@@ -133,6 +133,8 @@ class SoftExtended {
   // Rounded to the nearest integer, ties to even; outside the int32 range
   // the integer indefinite, INT32_MIN.
   friend int32_t RoundToInt32(SoftExtended x);
+  // The same for int64: outside its range INT64_MIN.
+  friend int64_t RoundToInt64(SoftExtended x);
 
   // The value rounded to the nearest integer (ties to even) as 18 packed
   // decimal digits, least significant byte first, and a sign byte (0x80
@@ -162,6 +164,7 @@ class SoftExtended {
 
 int Compare(SoftExtended a, SoftExtended b);
 int32_t RoundToInt32(SoftExtended x);
+int64_t RoundToInt64(SoftExtended x);
 void StorePackedDecimal(SoftExtended x, uint8_t* packed);
 
 }  // namespace rt

@@ -6,10 +6,12 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "exact_decimal.h"
 #include "output/real_exact_power.h"
@@ -197,6 +199,34 @@ TEST(DecimalDigits, PackedDecimalStoreRoundsToNearestEven) {
       {3.0, "300000000000000000"},
   };
   for (const auto& c : cases) EXPECT_EQ(Digits(c.x), c.digits) << c.x;
+}
+
+// The digits as the packed-decimal store alone gives them, for any x.
+std::string PackedStoreDigits(double x) {
+  uint8_t packed[10];
+  rt::StorePackedDecimal(rt::Extended(x) * rt::PowerOfTen(17), packed);
+  std::string digits;
+  for (int i = 8; i >= 0; --i) {
+    digits += static_cast<char>('0' + (packed[i] >> 4));
+    digits += static_cast<char>('0' + (packed[i] & 0x0F));
+  }
+  return digits;
+}
+
+// The integer store takes the values below 10^18 and the packed store the
+// rest: together they give the packed store's digits for every value, the
+// edges of [1, 10), its indefinite beyond, either sign, and every binade.
+TEST(DecimalDigits, AreThePackedStoresForEveryValue) {
+  std::vector<double> values = {1.0,  9.999999999999998, 10.0,    10.000000000000002, 99.5,   1e300,
+                                -1.0, -9.999999999999998, -10.0, 0.0,                -0.0,   0.5,
+                                1e-5, 4.9e-324,           DBL_MAX, -DBL_MAX,          1e-17, 5e-18};
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::uniform_real_distribution<double>(1.0, 10.0)(random));
+    double any = Bits(random());
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double x : values) ASSERT_EQ(Digits(x), PackedStoreDigits(x)) << std::hexfloat << x;
 }
 
 TEST(DecimalDigits, MatchTheReference) {

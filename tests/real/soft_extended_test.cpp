@@ -335,6 +335,29 @@ TEST(SoftExtended, RoundToInt32) {
     ASSERT_EQ(rt::RoundToInt32(v.unit), rt::RoundToInt32(v.soft)) << Show(ImageOf(v.soft));
 }
 
+// The 64-bit integer store: halfway points and their neighbours at 10^18
+// (where real output leaves it for the packed store), at the int64 range and
+// just beyond it, random values of every size, tiny ones, zeros.
+TEST(SoftExtended, RoundToInt64) {
+  std::mt19937_64 random(43);
+  std::vector<Pair> values = {PairOf(0.0), PairOf(-0.0), PairOf(0.5), PairOf(-0.5), PairOf(2.5),
+                              PairOf(0x1p63), PairOf(-0x1p63), PairOf(0x1p64), PairOf(1e300), PairOf(-1e-300)};
+  long double edges[] = {1e18L, 0x1p63L, -0x1p63L};
+  for (long double edge : edges)
+    for (int d = -6; d <= 6; ++d) {
+      long double near = edge + static_cast<long double>(d) / 4;
+      values.push_back({near, SoftFrom(ImageOf(near))});
+    }
+  for (int i = 0; i < 200000; ++i) {
+    long double x = static_cast<long double>(random() >> (random() % 64)) + static_cast<long double>(random() % 4) / 4;
+    if (i & 1) x = -x;
+    values.push_back({x, SoftFrom(ImageOf(x))});
+    values.push_back(PairOf(RandomImage(0x3FFF - 40, 0x3FFF + 66)));
+  }
+  for (const Pair& v : values)
+    ASSERT_EQ(rt::RoundToInt64(v.unit), rt::RoundToInt64(v.soft)) << Show(ImageOf(v.soft));
+}
+
 // The packed-decimal store: values next to 10^18 and to every power of ten
 // below it, halfway points, random values of 18 digits and below, either sign.
 TEST(SoftExtended, PackedDecimalStore) {

@@ -134,4 +134,16 @@ TEST(FloatForm, NoLeadingSpacesInWideFields) {
   EXPECT_EQ(capture.Text(), "-2.00000000000000000E+000");
 }
 
+// A string target with room for part of the field keeps the characters that
+// fit, in order, and flags the overflow; with room for all, none is lost.
+TEST(FloatForm, AFullStringTargetKeepsTheLeadingCharacters) {
+  const std::string whole = "-1.2345678901234E+100";
+  for (size_t room = 0; room <= whole.size() + 1; ++room) {
+    realtest::Capture capture(room);
+    rt::WriteRealFloat(capture.File(), 21, -1.2345678901234e100);
+    EXPECT_EQ(capture.Text(), whole.substr(0, room)) << room;
+    EXPECT_EQ(capture.Overflowed(), room < whole.size()) << room;
+  }
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // The machine's extended type on x86: the x87's 80-bit long double, which
 // the unit keeps with a 64-bit significand and rounds to nearest (the
-// start-up state and InitFloatingPoint both leave it so), and the two
-// stores that real output takes from the unit: to a 32-bit integer and to
-// 18 packed decimal digits, both rounded to nearest even.
+// start-up state and InitFloatingPoint both leave it so), and the stores
+// that real output takes from the unit: to a 32-bit and a 64-bit integer and
+// to 18 packed decimal digits, all rounded to nearest even.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,14 @@ constexpr Extended ExtendedOf(uint64_t significand, int32_t exponent) {
 inline int32_t RoundToInt32(Extended x) {
   int32_t n;
   asm("fistpl %0" : "=m"(n) : "t"(x) : "st");
+  return n;
+}
+
+// Rounded to the nearest integer, ties to even; outside the int64 range the
+// integer indefinite, INT64_MIN.
+inline int64_t RoundToInt64(Extended x) {
+  int64_t n;
+  asm("fistpll %0" : "=m"(n) : "t"(x) : "st");
   return n;
 }
 
