@@ -1058,7 +1058,59 @@ class Emitter {
   }
   std::string FileRef(const ::kzc::Expr& e) { return "kc_text_file(" + TextRef(e) + ")"; }
 
+  // True when evaluating `e` may read a string's characters (a string that is
+  // not a constant, a character of one) or run a function, which may read one.
+  static bool MayReadStrings(const ::kzc::Expr& e) {
+    if (e.isConst) return false;
+    if (e.kind == ExprKind::Call || (e.type && IsString(e.type))) return true;
+    for (const ExprPtr& k : e.kids)
+      if (k && MayReadStrings(*k)) return true;
+    return false;
+  }
+
+  // writestr(s, items): the items written into the string's places through a
+  // string target of the statement's own, then the length stored.  When an
+  // item may read a string, which may be the target itself (through another
+  // name too), the items are written into a copy of the capacity first, and
+  // the result stored at the end, so that every item reads the strings as
+  // they were before the statement.
+  void EmitWriteStr(const Stmt& s) {
+    const ::kzc::Expr& target = *s.target;
+    bool copy = false;
+    for (const WriteItem& item : s.items)
+      for (const ::kzc::Expr* e : {item.value.get(), item.width.get(), item.fraction.get()})
+        if (e && MayReadStrings(*e)) copy = true;
+    std::string id = std::to_string(++temp_);
+    std::string file = "&kc_t" + id, p = "kc_p" + id, c = "kc_c" + id, w = "kc_w" + id;
+    bool heap = target.type->kind == TKind::HeapStr;
+    Out("{");
+    ++indent_;
+    Out("kz_file kc_t" + id + ";");
+    if (!copy) {
+      if (heap)
+        Out("kz_begin_write_str_heap(" + file + ", " + Val(*target.kids[0]) + ");");
+      else
+        Out("kz_begin_write_str(" + file + ", " + StrPlacesMutable(target) + ", " + std::to_string(target.type->capacity) +
+            ");");
+    } else {
+      Out("uint8_t* " + p + " = " + (heap ? Val(*target.kids[0]) : StrPlacesMutable(target)) + ";");
+      Out("uint32_t " + c + " = " + StrCapacity(target, p) + ";");
+      // The places and the free count of a bounded string of the capacity.
+      Out("uint8_t " + w + "[" + (heap ? c : std::to_string(target.type->capacity)) + " + 2];");
+      Out("kz_begin_write_str(" + file + ", " + w + ", " + c + ");");
+    }
+    for (const WriteItem& item : s.items) EmitWriteItem(file, item);
+    if (!copy) {
+      Out("kz_end_write_str(" + file + ", false);");
+    } else {
+      Out("kz_store_bounded_string(" + p + ", " + c + ", " + w + ", kz_end_write_str(" + file + ", false));");
+    }
+    --indent_;
+    Out("}");
+  }
+
   void EmitWrite(const Stmt& s) {
+    if (s.writeKind == Stmt::WriteKind::Str) return EmitWriteStr(s);
     size_t first = 0;
     std::string file = "kz_standard_output";
     if (!s.items.empty() && s.items[0].value->type->kind == TKind::Text) {
@@ -1078,6 +1130,7 @@ class Emitter {
       case Stmt::WriteKind::Write: Out("kz_end_write(" + file + ");"); break;
       case Stmt::WriteKind::Writeln: Out("kz_writeln(" + file + ");"); break;
       case Stmt::WriteKind::Page: Out("kz_page(" + file + ");"); break;
+      case Stmt::WriteKind::Str: break;
     }
     if (first) {
       --indent_;
