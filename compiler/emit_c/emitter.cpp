@@ -85,8 +85,17 @@ KC_INLINE int32_t kc_index_off(kz_frame* frame, int32_t v, int32_t low, int32_t 
 }
 /* A character of a string: StringIndex outside 1..length; continued, the first place. */
 KC_INLINE int32_t kc_char_index(int32_t i, uint32_t length) {
+  if (i >= 1 && (uint32_t)i <= length) return i - 1;
   kz_check_string_index(i, (int32_t)length);
-  return i >= 1 && (uint32_t)i <= length ? i - 1 : 0;
+  return 0;
+}
+/* The length of a bounded string of capacity k (1..32760, never refused):
+   k less its free count; a free count above k (storage never assigned) is
+   the empty string, as kz_bounded_string_length reads it. */
+KC_INLINE uint32_t kc_bounded_length(const uint8_t* places, uint32_t k) {
+  uint16_t free_count;
+  __builtin_memcpy(&free_count, places + k, sizeof free_count);
+  return free_count > k ? 0 : k - free_count;
 }
 KC_INLINE void kc_push_char(uint8_t c) { kz_push_chars(&c, 1); }
 /* A text variable: its own file record, or the runtime's standard output
@@ -1409,7 +1418,7 @@ class Emitter {
   std::string StrLength(const ::kzc::Expr& e, const std::string& places) {
     const Type* t = e.type;
     if (t->kind == TKind::Chars) return std::to_string(t->capacity) + "u";
-    if (t->kind == TKind::String) return "kz_bounded_string_length(" + places + ", " + std::to_string(t->capacity) + ")";
+    if (t->kind == TKind::String) return "kc_bounded_length(" + places + ", " + std::to_string(t->capacity) + ")";
     return "kz_heap_string_length(" + places + ")";
   }
   std::string StrCapacity(const ::kzc::Expr& e, const std::string& places) {
@@ -1493,7 +1502,7 @@ class Emitter {
         std::string r = "kc_r" + std::to_string(id);
         std::string type = CType(e.symbol->type);
         return "({ " + type + " " + r + "; " + CallInto(e, r + ".places") + "; kz_push_chars(" + r +
-               ".places, kz_bounded_string_length(" + r + ".places, " + std::to_string(k) + ")); })";
+               ".places, kc_bounded_length(" + r + ".places, " + std::to_string(k) + ")); })";
       }
       default: return "kz_push_temp_word(0), kz_push_temp_word(KZ_STRING_DESCRIPTOR(0))";
     }
