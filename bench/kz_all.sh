@@ -11,6 +11,10 @@
 #              and against Free Pascal (bench/fpc; target: kz faster).
 #              B1 writes into a regular file, then into /dev/null (its
 #              instructions counted once), B5 to /dev/null.
+#   B3         bench/kz/b3_integers.kz against string_programs_c (B3 by hand
+#              in C on the header) and Free Pascal's WriteStr
+#              (string_programs_fpc), each less its run reading the inputs
+#              alone, since kz reads them as text and the peers as binary.
 #   build      a 10^4-line program: kzc --emit-c, then the whole build
 #              (kzc, the C compiler, the link), against fpc -O2 on the same
 #              program with its link.
@@ -132,6 +136,48 @@ code() {
   echo
 }
 
+# code_net: B3, whose programs read their inputs (kz a text file, the peers
+# the binary file), so each is also timed reading its inputs alone, and the
+# figures compared are the differences ("net"): the statements' own cost.
+code_net() {
+  local integers=$work/integers.bin text=$work/integers.txt i ins
+  [[ -x $bin/kz_b3_integers && -x $bin/string_programs_c && -x $bin/string_programs_std ]] ||
+    { echo "$script: kz_b3_integers, string_programs_c or string_programs_std is missing" >&2; exit 2; }
+  "$bin/string_programs_std" make-inputs "$integers"
+  "$bin/string_programs_c" integers "$integers" all >"$text"
+  local b3=("$bin/kz_b3_integers integers $text" "$bin/string_programs_c integers $integers")
+  [[ -x $bin/string_programs_fpc ]] && b3+=("$bin/string_programs_fpc integers $integers")
+  local n=${#b3[@]} inputs=()
+  for i in "${!b3[@]}"; do
+    inputs+=("${b3[$i]} inputs")
+    ((i == 0)) && continue
+    cmp -s <(${b3[0]} all) <(${b3[$i]} all) && cmp -s <(${b3[0]}) <(${b3[$i]}) ||
+      { echo "$script: ${b3[$i]} does not write what ${b3[0]} writes" >&2; exit 1; }
+  done
+  echo "== B3: 1,000,000 integers into a string(16), writestr(s, x) ($rounds rounds of 2 runs)"
+  rounds b3 "$rounds" 2 null 1 "${b3[@]}" "${inputs[@]}"
+  printf '%-22s %9s %18s %10s %9s %15s %15s %8s\n' program "wall ms" "round medians ms" "inputs ms" "net ms" \
+    "instructions" "net instr" "kz/net"
+  local rnet= rins=
+  for i in "${!b3[@]}"; do
+    local w a net ir=- nins=- iw=-
+    w=$(wall b3 "$i") a=$(wall b3 "$((i + n))")
+    net=$(awk -v a="$w" -v b="$a" 'BEGIN { print a - b }')
+    [[ -z $rnet ]] && rnet=$net
+    if ((callgrind)); then
+      iw=$(instructions ${b3[$i]})
+      nins=$((iw - $(instructions ${inputs[$i]})))
+      [[ -z $rins ]] && rins=$nins
+      ir=$(ratio "$rins" "$nins")
+    fi
+    printf '%-22s %9s %18s %10s %9s %15s %15s %8s\n' "$(basename "${b3[$i]%% *}")" "$(ms "$w")" \
+      "$(spread b3 "$i")" "$(ms "$a")" "$(ms "$net")" "$iw" "$nins" "wall $(ratio "$rnet" "$net"), instr $ir"
+  done
+  echo "(net: the run less the same program reading its inputs alone; targets: <= 1.05 against"
+  echo " string_programs_c, below 1 against string_programs_fpc, Free Pascal's WriteStr)"
+  echo
+}
+
 if [[ -z $only || $only == code ]]; then
   rounds=${CODE_ROUNDS:-10}
   for p in kz_b1_lines c_b1_lines kz_b5_concat c_b5_concat; do
@@ -144,9 +190,7 @@ if [[ -z $only || $only == code ]]; then
   code b1 "B1: 2,000,000 lines of writeln(i:8) into a regular file" "$work/lines.out" "${b1[@]}"
   CALLGRIND=0 code b1null "B1: the same into /dev/null" null "${b1[@]}"
   code b5 "B5: 1,000,000 times r := s1 + \" jumps over \" + s2 into a string(80)" null "${b5[@]}"
-  echo "B3 (integers into strings) is not measured: kz has no statement that writes into a string,"
-  echo "and <kzrt/kzrt.h> no write statement with a string target to compile one to."
-  echo
+  code_net
 fi
 
 if [[ -z $only || $only == build ]]; then

@@ -932,7 +932,19 @@ class Checker {
 
   void CheckWrite(Stmt& s) {
     size_t first = 0;
-    if (!s.items.empty()) {
+    if (s.writeKind == Stmt::WriteKind::Str) {
+      if (!s.target) return;  // a syntax error
+      // The target: a bounded string or a heap string, that can be stored to.
+      CheckExpr(*s.target);
+      const Type* t = s.target->type;
+      if (t->kind != TKind::Error) {
+        bool target = t->kind == TKind::String || (t->kind == TKind::HeapStr && s.target->kind == ExprKind::Deref);
+        if (!target) diag_.Error(s.target->pos, "'writestr' writes into a string variable or a heap string's p^, not a value of type " +
+                                        TypeName(t));
+        else CheckWritable(*s.target);
+      }
+      for (WriteItem& item : s.items) CheckExpr(*item.value);
+    } else if (!s.items.empty()) {
       Expr& f = *s.items[0].value;
       CheckExpr(f);
       if (f.type->kind == TKind::Text) {
@@ -942,7 +954,7 @@ class Checker {
     }
     for (size_t i = first; i < s.items.size(); ++i) {
       WriteItem& item = s.items[i];
-      if (i > 0) CheckExpr(*item.value);
+      if (i > 0 && s.writeKind != Stmt::WriteKind::Str) CheckExpr(*item.value);
       const Type* t = item.value->type;
       if (t->kind == TKind::Error) continue;
       const Type* base = OrdinalBase(t);

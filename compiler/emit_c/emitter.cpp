@@ -85,8 +85,17 @@ KC_INLINE int32_t kc_index_off(kz_frame* frame, int32_t v, int32_t low, int32_t 
 }
 /* A character of a string: StringIndex outside 1..length; continued, the first place. */
 KC_INLINE int32_t kc_char_index(int32_t i, uint32_t length) {
+  if (i >= 1 && (uint32_t)i <= length) return i - 1;
   kz_check_string_index(i, (int32_t)length);
-  return i >= 1 && (uint32_t)i <= length ? i - 1 : 0;
+  return 0;
+}
+/* The length of a bounded string of capacity k (1..32760, never refused):
+   k less its free count; a free count above k (storage never assigned) is
+   the empty string, as kz_bounded_string_length reads it. */
+KC_INLINE uint32_t kc_bounded_length(const uint8_t* places, uint32_t k) {
+  uint16_t free_count;
+  __builtin_memcpy(&free_count, places + k, sizeof free_count);
+  return free_count > k ? 0 : k - free_count;
 }
 KC_INLINE void kc_push_char(uint8_t c) { kz_push_chars(&c, 1); }
 /* A text variable: its own file record, or the runtime's standard output
@@ -1058,7 +1067,59 @@ class Emitter {
   }
   std::string FileRef(const ::kzc::Expr& e) { return "kc_text_file(" + TextRef(e) + ")"; }
 
+  // True when evaluating `e` may read a string's characters (a string that is
+  // not a constant, a character of one) or run a function, which may read one.
+  static bool MayReadStrings(const ::kzc::Expr& e) {
+    if (e.isConst) return false;
+    if (e.kind == ExprKind::Call || (e.type && IsString(e.type))) return true;
+    for (const ExprPtr& k : e.kids)
+      if (k && MayReadStrings(*k)) return true;
+    return false;
+  }
+
+  // writestr(s, items): the items written into the string's places through a
+  // string target of the statement's own, then the length stored.  When an
+  // item may read a string, which may be the target itself (through another
+  // name too), the items are written into a copy of the capacity first, and
+  // the result stored at the end, so that every item reads the strings as
+  // they were before the statement.
+  void EmitWriteStr(const Stmt& s) {
+    const ::kzc::Expr& target = *s.target;
+    bool copy = false;
+    for (const WriteItem& item : s.items)
+      for (const ::kzc::Expr* e : {item.value.get(), item.width.get(), item.fraction.get()})
+        if (e && MayReadStrings(*e)) copy = true;
+    std::string id = std::to_string(++temp_);
+    std::string file = "&kc_t" + id, p = "kc_p" + id, c = "kc_c" + id, w = "kc_w" + id;
+    bool heap = target.type->kind == TKind::HeapStr;
+    Out("{");
+    ++indent_;
+    Out("kz_file kc_t" + id + ";");
+    if (!copy) {
+      if (heap)
+        Out("kz_begin_write_str_heap(" + file + ", " + Val(*target.kids[0]) + ");");
+      else
+        Out("kz_begin_write_str(" + file + ", " + StrPlacesMutable(target) + ", " + std::to_string(target.type->capacity) +
+            ");");
+    } else {
+      Out("uint8_t* " + p + " = " + (heap ? Val(*target.kids[0]) : StrPlacesMutable(target)) + ";");
+      Out("uint32_t " + c + " = " + StrCapacity(target, p) + ";");
+      // The places and the free count of a bounded string of the capacity.
+      Out("uint8_t " + w + "[" + (heap ? c : std::to_string(target.type->capacity)) + " + 2];");
+      Out("kz_begin_write_str(" + file + ", " + w + ", " + c + ");");
+    }
+    for (const WriteItem& item : s.items) EmitWriteItem(file, item);
+    if (!copy) {
+      Out("kz_end_write_str(" + file + ", false);");
+    } else {
+      Out("kz_store_bounded_string(" + p + ", " + c + ", " + w + ", kz_end_write_str(" + file + ", false));");
+    }
+    --indent_;
+    Out("}");
+  }
+
   void EmitWrite(const Stmt& s) {
+    if (s.writeKind == Stmt::WriteKind::Str) return EmitWriteStr(s);
     size_t first = 0;
     std::string file = "kz_standard_output";
     if (!s.items.empty() && s.items[0].value->type->kind == TKind::Text) {
@@ -1078,6 +1139,7 @@ class Emitter {
       case Stmt::WriteKind::Write: Out("kz_end_write(" + file + ");"); break;
       case Stmt::WriteKind::Writeln: Out("kz_writeln(" + file + ");"); break;
       case Stmt::WriteKind::Page: Out("kz_page(" + file + ");"); break;
+      case Stmt::WriteKind::Str: break;
     }
     if (first) {
       --indent_;
@@ -1356,7 +1418,7 @@ class Emitter {
   std::string StrLength(const ::kzc::Expr& e, const std::string& places) {
     const Type* t = e.type;
     if (t->kind == TKind::Chars) return std::to_string(t->capacity) + "u";
-    if (t->kind == TKind::String) return "kz_bounded_string_length(" + places + ", " + std::to_string(t->capacity) + ")";
+    if (t->kind == TKind::String) return "kc_bounded_length(" + places + ", " + std::to_string(t->capacity) + ")";
     return "kz_heap_string_length(" + places + ")";
   }
   std::string StrCapacity(const ::kzc::Expr& e, const std::string& places) {
@@ -1440,7 +1502,7 @@ class Emitter {
         std::string r = "kc_r" + std::to_string(id);
         std::string type = CType(e.symbol->type);
         return "({ " + type + " " + r + "; " + CallInto(e, r + ".places") + "; kz_push_chars(" + r +
-               ".places, kz_bounded_string_length(" + r + ".places, " + std::to_string(k) + ")); })";
+               ".places, kc_bounded_length(" + r + ".places, " + std::to_string(k) + ")); })";
       }
       default: return "kz_push_temp_word(0), kz_push_temp_word(KZ_STRING_DESCRIPTOR(0))";
     }

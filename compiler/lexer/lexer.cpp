@@ -21,6 +21,7 @@ const std::map<std::string, Tok>& Keywords() {
       {"not", Tok::Not},         {"div", Tok::Div},         {"mod", Tok::Mod},       {"true", Tok::True},
       {"false", Tok::False},     {"nil", Tok::Nil},         {"array", Tok::Array},   {"record", Tok::Record},
       {"ptr", Tok::Ptr},         {"string", Tok::String_},  {"chars", Tok::Chars},
+      {"writestr", Tok::Writestr},
       {"try", Tok::Try},         {"except", Tok::Except},   {"goto", Tok::Goto},     {"check", Tok::Check},
   };
   return keywords;

@@ -13,7 +13,7 @@ enum class Tok {
   // keywords
   Program, Module, Import, Export, Readonly, Const, Type, Var, Proc, Ref, Do, EndKw, Main, Init, Final,
   If, Then, Elif, Else, Case, Of, When, While, Repeat, Until, For, To, Downto, Return, Halt,
-  Write, Writeln, Page, Assert, Try, Except, Goto, Check, And, Or, Not, Div, Mod, True, False, Nil, Array, Record, Ptr, String_, Chars,
+  Write, Writeln, Writestr, Page, Assert, Try, Except, Goto, Check, And, Or, Not, Div, Mod, True, False, Nil, Array, Record, Ptr, String_, Chars,
   // punctuation
   Semicolon, Comma, Colon, Dot, DotDot, LParen, RParen, LBracket, RBracket, Caret, Assign,
   Eq, Ne, Lt, Le, Gt, Ge, Plus, Minus, Star, Slash,

@@ -101,7 +101,7 @@ struct WriteItem {
 struct Stmt {
   enum class Kind { Assign, Call, If, Case, While, Repeat, For, Return, Halt, Write, Assert, Try, Goto, Label } kind;
   Position pos;
-  ExprPtr target, value;            // Assign; Call: value is the call; Return/Halt: value; For: target is the variable
+  ExprPtr target, value;            // Assign; Write (Str): target is the string; Call: value is the call; Return/Halt: value; For: target is the variable
   std::vector<ExprPtr> conditions;  // If: one per branch; While/Repeat: one
   std::vector<Block> blocks;        // If: one per condition; While/Repeat/For: one
   Block elseBlock;
@@ -109,8 +109,8 @@ struct Stmt {
   std::vector<CaseArm> arms;
   ExprPtr from, to;  // For bounds
   bool down = false;
-  enum class WriteKind { Write, Writeln, Page } writeKind = WriteKind::Write;
-  std::vector<WriteItem> items;
+  enum class WriteKind { Write, Writeln, Page, Str } writeKind = WriteKind::Write;
+  std::vector<WriteItem> items;  // Write; Str: target is the string written into
   ExprPtr message;  // Assert
   std::string label;  // Goto, Label: the label's name
   // Try: blocks[0] is the protected region, arms the handlers (their labels

@@ -569,18 +569,22 @@ class Parser {
         Next();
         if (Accept(Tok::LParen)) {
           if (!Is(Tok::RParen)) {
-            do {
-              WriteItem item;
-              item.value = ParseExpr();
-              if (Accept(Tok::Colon)) {
-                item.width = ParseExpr();
-                if (Accept(Tok::Colon)) item.fraction = ParseExpr();
-              }
-              s->items.push_back(std::move(item));
-            } while (Accept(Tok::Comma));
+            do s->items.push_back(ParseWriteItem());
+            while (Accept(Tok::Comma));
           }
           Expect(Tok::RParen);
         }
+        return s;
+      }
+      case Tok::Writestr: {
+        // writestr ( TARGET { , ITEM } )
+        StmtPtr s = NewStmt(Stmt::Kind::Write);
+        s->writeKind = Stmt::WriteKind::Str;
+        Next();
+        if (!Expect(Tok::LParen)) return s;  // without a target, which the checker then passes over
+        s->target = ParseExpr();
+        while (Accept(Tok::Comma)) s->items.push_back(ParseWriteItem());
+        Expect(Tok::RParen);
         return s;
       }
       case Tok::Try: {
@@ -663,6 +667,17 @@ class Parser {
     e->kids.push_back(std::move(a));
     e->kids.push_back(std::move(b));
     return e;
+  }
+
+  // EXPR [ : WIDTH [ : DECIMALS ] ]
+  WriteItem ParseWriteItem() {
+    WriteItem item;
+    item.value = ParseExpr();
+    if (Accept(Tok::Colon)) {
+      item.width = ParseExpr();
+      if (Accept(Tok::Colon)) item.fraction = ParseExpr();
+    }
+    return item;
   }
 
   ExprPtr ParseExpr() {
