@@ -4,8 +4,9 @@
 # (callgrind) side by side, and the floors where one is known (the system
 # calls of B1 alone, an empty static program for start-up):
 #   1. whole programs, B1 and B6 (whole_programs.sh), with instructions
-#   2. string statements as whole programs, B3 and B5 (string_programs.sh),
-#      with instructions
+#   2. string statements as whole programs, B3 and B5 (string_programs.sh;
+#      their instructions per statement are taken by hand, see
+#      docs/performance.md)
 #   3. in-process, B2..B5 (rtbench, repetitions interleaved; medians and the
 #      coefficient of variation)
 #   4. real programs' allocations (traces.sh)
