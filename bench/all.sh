@@ -60,7 +60,8 @@ run "$here/whole_programs.sh" "$build"
 instructions "B1: the runtime first, then printf, printf through 128 bytes, the floor" \
   "$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128" "$bin/bench_writes128"
 instructions "B6: the C program of one write first" "$bin/bench_one_line" "$bin/bench_empty_static" \
-  "$bin/guardprog" "$bin/prefill1" "$bin/textplay1" "$bin/daynames"
+  "$bin/guardprog" "$bin/prefill1" "$bin/prefill2" "$bin/textplay1" "$bin/textplay2" "$bin/textplay3" \
+  "$bin/daynames"
 
 section "2. String statements as whole programs: B3 and B5"
 run "$here/string_programs.sh" "$build"
