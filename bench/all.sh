@@ -4,8 +4,9 @@
 # (callgrind) side by side, and the floors where one is known (the system
 # calls of B1 alone, an empty static program for start-up):
 #   1. whole programs, B1 and B6 (whole_programs.sh), with instructions
-#   2. string statements as whole programs, B3 and B5 (string_programs.sh),
-#      with instructions
+#   2. string statements as whole programs, B3 and B5 (string_programs.sh;
+#      their instructions per statement are taken by hand, see
+#      docs/performance.md)
 #   3. in-process, B2..B5 (rtbench, repetitions interleaved; medians and the
 #      coefficient of variation)
 #   4. real programs' allocations (traces.sh)
@@ -59,7 +60,8 @@ run "$here/whole_programs.sh" "$build"
 instructions "B1: the runtime first, then printf, printf through 128 bytes, the floor" \
   "$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128" "$bin/bench_writes128"
 instructions "B6: the C program of one write first" "$bin/bench_one_line" "$bin/bench_empty_static" \
-  "$bin/guardprog" "$bin/prefill1" "$bin/textplay1" "$bin/daynames"
+  "$bin/guardprog" "$bin/prefill1" "$bin/prefill2" "$bin/textplay1" "$bin/textplay2" "$bin/textplay3" \
+  "$bin/daynames"
 
 section "2. String statements as whole programs: B3 and B5"
 run "$here/string_programs.sh" "$build"

@@ -11,15 +11,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#define VALUE_COUNT 1000000 /* bench_inputs.h's kValueCount */
+#include "standard_output_program.h"
 
-static uint32_t init_flag = KZ_MODULE_NOT_INITIALIZED;
-static bool init_hook(void) {
-  if (!kz_take_module_init_flag(&init_flag)) return false;
-  kz_open_standard_output_once();
-  return true;
-}
-static const kz_init_hook init_table[] = {init_hook};
+#define VALUE_COUNT 1000000 /* bench_inputs.h's kValueCount */
 
 static int32_t values[VALUE_COUNT];
 
@@ -96,5 +90,4 @@ KZ_PROCEDURE static void main_body(void) {
   }
   KZ_LEAVE(frame);
 }
-static const kz_program_image image = {main_body, 0, init_table, init_table + 1};
-KZ_PROGRAM_MAIN(image)
+KZ_BENCH_PROGRAM(main_body)

@@ -2,17 +2,7 @@
    times r := s1 + " jumps over " + s2 on the temporary stack (the right
    operand pushed first), stored into a bounded string of 80; then r and the
    total length of the results. */
-#include <kzrt/kzrt.h>
-
-static uint32_t init_flag = KZ_MODULE_NOT_INITIALIZED;
-
-static bool init_hook(void) {
-  if (!kz_take_module_init_flag(&init_flag)) return false;
-  kz_open_standard_output_once();
-  return true;
-}
-
-static const kz_init_hook init_table[] = {init_hook};
+#include "../standard_output_program.h"
 
 static KZ_BOUNDED_STRING(20) s1, s2;
 static KZ_BOUNDED_STRING(80) r;
@@ -40,6 +30,4 @@ KZ_PROCEDURE static void main_body(void) {
   KZ_LEAVE(frame);
 }
 
-static const kz_program_image image = {main_body, 0, init_table, init_table + 1};
-
-KZ_PROGRAM_MAIN(image)
+KZ_BENCH_PROGRAM(main_body)
