@@ -81,8 +81,7 @@ void kz_pop_to_short_string(uint8_t* shortString, uint8_t maxLength) {
   rt::PopToShortString(shortString, maxLength);
 }
 void kz_copy_chars(const void* source, uint32_t count, kz_string_destination* destination) {
-  void* entry = __builtin_frame_address(0);
-  if (rt::RefusedLength(count, entry) || rt::RefusedLength(destination->free, entry)) return;
+  if (rt::RefusedLengths(count, destination->free, __builtin_frame_address(0))) return;
   rt::StringDestination own = rt::FromC(*destination);
   rt::CopyChars(source, count, &own);
   *destination = rt::ToC(own);
@@ -94,8 +93,7 @@ void kz_append_char(uint8_t character, kz_string_destination* destination) {
   *destination = rt::ToC(own);
 }
 void kz_end_bounded_store(uint8_t* places, uint32_t capacity, kz_string_destination end) {
-  void* entry = __builtin_frame_address(0);
-  if (rt::RefusedLength(capacity, entry) || rt::RefusedLength(end.free, entry)) return;
+  if (rt::RefusedLengths(capacity, end.free, __builtin_frame_address(0))) return;
   rt::EndBoundedStore(places, capacity, rt::FromC(end));
 }
 void kz_pad_with_blanks(kz_string_destination end) {
@@ -108,13 +106,11 @@ uint32_t kz_bounded_string_length(const uint8_t* places, uint32_t capacity) {
   return rt::BoundedStringLength(places, capacity);
 }
 void kz_store_bounded_string(uint8_t* places, uint32_t capacity, const void* characters, uint32_t length) {
-  void* entry = __builtin_frame_address(0);
-  if (rt::RefusedLength(capacity, entry) || rt::RefusedLength(length, entry)) return;
+  if (rt::RefusedLengths(capacity, length, __builtin_frame_address(0))) return;
   rt::StoreBoundedString(places, capacity, characters, length);
 }
 void kz_store_char_array(uint8_t* places, uint32_t n, const void* characters, uint32_t length) {
-  void* entry = __builtin_frame_address(0);
-  if (rt::RefusedLength(n, entry) || rt::RefusedLength(length, entry)) return;
+  if (rt::RefusedLengths(n, length, __builtin_frame_address(0))) return;
   rt::StoreCharArray(places, n, characters, length);
 }
 
@@ -124,8 +120,7 @@ kz_substring kz_substring_bounds(const void* characters, uint32_t length, int32_
   return {s.first, s.count};
 }
 bool kz_equal_strings(const void* a, uint32_t lengthA, const void* b, uint32_t lengthB) {
-  void* entry = __builtin_frame_address(0);
-  if (rt::RefusedLength(lengthA, entry) || rt::RefusedLength(lengthB, entry)) return false;
+  if (rt::RefusedLengths(lengthA, lengthB, __builtin_frame_address(0))) return false;
   return rt::EqualStrings(a, lengthA, b, lengthB);
 }
 bool kz_equal_temps() { return rt::EqualTemps(); }

@@ -26,4 +26,12 @@ inline constexpr uint32_t kLongestCLength = 0x7FFFFFFF;
   return true;
 }
 
+// RefusedLength of two values of one entry, with one test while both are
+// sound; the first that is refused is the one raised.
+[[gnu::always_inline]] inline bool RefusedLengths(uint32_t first, uint32_t second, void* entryFrame) {
+  if ((first | second) <= kLongestCLength) [[likely]]
+    return false;
+  return RefusedLength(first, entryFrame) || RefusedLength(second, entryFrame);
+}
+
 }  // namespace rt
