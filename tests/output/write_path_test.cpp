@@ -123,11 +123,13 @@ rt::ApiRet RefuseWrite(void*, const void*, uint32_t, uint32_t* written) {
 TEST_F(WritePathTest, AFailedWriteIsDroppedOnlyOnTheConsole) {
   int master, slave;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);  // a bad handle would raise too, for another reason
   struct Case {
     const char* name;
     int handle;
     bool raised;
-  } cases[] = {{"console", slave, false}, {"full device", open("/dev/full", O_WRONLY), true}};
+  } cases[] = {{"console", slave, false}, {"full device", full, true}};
   for (const Case& c : cases) {
     file_.handle = c.handle;
     file_.flags = rt::kFlagStandard | rt::kFlagCharDevice;
@@ -143,7 +145,7 @@ TEST_F(WritePathTest, AFailedWriteIsDroppedOnlyOnTheConsole) {
     EXPECT_EQ(file_.lastError, c.raised ? rt::ExcepOSFailure : 0) << c.name;
     EXPECT_EQ(rt::consoleOutputLost, !c.raised) << c.name;
   }
-  close(cases[1].handle);
+  close(full);
   close(master);
   close(slave);
 }
