@@ -70,6 +70,22 @@ void* Fail(void** variable) {
   return nullptr;
 }
 
+// A new arena with the block carved from it, linked after the last one;
+// null when the system refuses it.  The arena is linked only once it holds
+// the block: a refused commitment leaves the heap as it was, and the arena
+// for the next try.  A fresh arena holds any block of a normalised size.
+HeapArena* CarveFromNewArena(uint32_t size, uint32_t* block) {
+  uint32_t number = 0;
+  HeapArena* arena = NewArena(&number);
+  if (arena == nullptr) return nullptr;
+  if (CarveFromTop(arena, size, block) != Carve::Done) {
+    ReturnNewArena(arena, number);
+    return nullptr;
+  }
+  LinkArena(arena, number);
+  return arena;
+}
+
 void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) {
   if (!heapLockHook()) {
     RaiseAtCaller(ExcepThreads, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
@@ -78,26 +94,21 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
   HeapArena* arena = heapFirstArena;
   uint32_t number = FirstArenaNumber();
   uint32_t block = 0;
-  // A new arena is linked only once it holds the block: a refused
-  // commitment leaves the heap as it was, and the arena for the next try.
-  bool fresh = false;
   for (;;) {
     if (arena == nullptr) {
-      if ((arena = NewArena(&number)) == nullptr) break;
-      fresh = true;
+      arena = CarveFromNewArena(size, &block);
+      break;
     }
     if (size <= arena->freeBytes && TakeFromFreeList(arena, IndexOfNumber(number), size, &block)) break;
     Carve carve = CarveFromTop(arena, size, &block);
     if (carve == Carve::Done) break;
     if (carve == Carve::Refused) {
-      if (fresh) ReturnNewArena(arena, number);
       arena = nullptr;
       break;
     }
     number = arena->next;
     arena = NextArena(arena);
   }
-  if (fresh && arena != nullptr) LinkArena(arena, number);
   if (arena == nullptr) {
     heapUnlockHook();
     RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
