@@ -915,8 +915,14 @@ class Emitter {
     Out("}");
   }
 
+  // The selector is evaluated once, into a local: the default arm reports
+  // the value that no label took.
   void EmitCase(const Stmt& s) {
-    Out("switch ((int32_t)(" + Val(*s.value) + ")) {");
+    std::string selector = "kc_sel" + std::to_string(++temp_);
+    Out("{");
+    ++indent_;
+    Out("int32_t " + selector + " = (int32_t)(" + Val(*s.value) + ");");
+    Out("switch (" + selector + ") {");
     for (const CaseArm& arm : s.arms) {
       for (const CaseLabel& label : arm.labels) {
         int64_t low = label.low->value.ordinal;
@@ -939,11 +945,13 @@ class Emitter {
     if (s.hasElse) {
       EmitBlock(s.elseBlock);
     } else if (checks_[kCheckSelector]) {
-      Out("kz_raise_case_error((int32_t)(" + Val(*s.value) + "), __builtin_return_address(0));");
+      Out("kz_raise_case_error(" + selector + ", __builtin_return_address(0));");
     }
     Out("break;");
     indent_ -= 2;
     Out("  }");
+    Out("}");
+    --indent_;
     Out("}");
   }
 
