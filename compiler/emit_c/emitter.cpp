@@ -291,7 +291,6 @@ class Emitter {
   std::vector<const Module*> AllImports() const {
     std::vector<const Module*> all;
     std::set<const Module*> seen;
-    std::vector<const Module*> stack(m_.imports.rbegin(), m_.imports.rend());
     std::function<void(const Module*)> visit = [&](const Module* mod) {
       if (!seen.insert(mod).second) return;
       for (const Module* i : mod->imports) visit(i);
