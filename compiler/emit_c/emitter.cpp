@@ -634,13 +634,15 @@ class Emitter {
       }
     for (Symbol* l : p.locals) {
       bool scalar = Scalar(l->type);
+      // Its initial value, its image, or zeros: one store of the whole.
       Out(std::string(jumpedInto && scalar ? "volatile " : "") + Declarator(l->type, l->cname) + ";");
-      Out("__builtin_memset((void*)&" + l->cname + ", 0, sizeof " + l->cname + ");");
       if (l->hasInit && !NeedsImage(l->type) && l->type->kind != TKind::Array && l->type->kind != TKind::Record) {
         Out(l->cname + " = " + CInit(l->value, l->type) + ";");
       } else if (l->hasInit || NeedsImage(l->type)) {
         std::string image = ConstObject(l->hasInit ? l->value : ConstValue{}, l->type);
         Out("__builtin_memcpy((void*)&" + l->cname + ", &" + image + ", sizeof " + l->cname + ");");
+      } else {
+        Out("__builtin_memset((void*)&" + l->cname + ", 0, sizeof " + l->cname + ");");
       }
       if (jumpedInto && !scalar) KeepInMemory(l->cname);
     }
@@ -722,7 +724,6 @@ class Emitter {
       table += ", kx_" + mod->name + "__init_hook";
       reals |= mod->usesReals;
     }
-    for (const Module* mod : AllImports()) reals |= mod->usesReals;
     if (reals) table += ", kz_real_output_module_hook";
     code_ += "\nstatic const kz_init_hook kx_init_table[] = {" + table + "};\n";
     code_ += "static const kz_program_image kx_image = {kx_" + n + "__main, kx_" + n +
