@@ -20,14 +20,10 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   return ok;
 }
 
-namespace {
-
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
-
-}  // namespace
 
 bool Compilation::AddSource(const std::string& path, const std::string& text) {
   int file = sources.Add(path, text);

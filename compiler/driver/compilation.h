@@ -56,5 +56,7 @@ class Compilation {
 
 // Reads a whole file with the C library.
 bool ReadWholeFile(const std::string& path, std::string* text);
+// The directory part of a path: "." for a bare name, "/" for one in the root.
+std::string DirectoryOf(const std::string& path);
 
 }  // namespace kzc

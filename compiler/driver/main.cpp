@@ -66,15 +66,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string StripDirectory(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool WriteFile(const std::string& path, const std::string& text) {
   FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -228,17 +219,16 @@ int main(int argc, char** argv) {
     return false;
   };
 
-  if (o.emitC) {
-    if (modules.empty()) return 1;
-    kzc::Module* m = nullptr;
+  // --emit-c and -c: the module of the one source.
+  kzc::Module* single = nullptr;
+  if (o.emitC || o.compileOnly) {
     for (kzc::Module* candidate : modules)
-      if (c.sources.File(candidate->unit.file).path == o.sources[0]) m = candidate;
-    if (!m) return 1;
+      if (c.sources.File(candidate->unit.file).path == o.sources[0]) single = candidate;
+    if (!single) return 1;
     emit.sourcePath = o.sources[0];
-    std::string out = o.output.empty() ? "-" : o.output;
-    if (!emitTo(*m, out)) return 1;
-    return 0;
   }
+
+  if (o.emitC) return emitTo(*single, o.output.empty() ? "-" : o.output) ? 0 : 1;
 
   kzc::Toolchain tc;
   std::string error;
@@ -247,17 +237,13 @@ int main(int argc, char** argv) {
   if (temp.path().empty()) return Fail("cannot create a temporary directory");
 
   if (o.compileOnly) {
-    kzc::Module* m = nullptr;
-    for (kzc::Module* candidate : modules)
-      if (c.sources.File(candidate->unit.file).path == o.sources[0]) m = candidate;
-    if (!m) return 1;
+    kzc::Module* m = single;
     std::string object = o.output.empty() ? m->name + ".o" : o.output;
-    emit.sourcePath = o.sources[0];
     std::string cPath = temp.File(m->name + ".c");
     if (!emitTo(*m, cPath)) return 1;
     if (!CompileC(tc, cPath, object, o.debug)) return 1;
     if (m->unit.kind == kzc::Unit::Kind::Module) {
-      std::string interface = DirectoryOf(object) + "/" + m->name + ".kzi";
+      std::string interface = kzc::DirectoryOf(object) + "/" + m->name + ".kzi";
       if (!WriteFile(interface, m->interfaceText)) return Fail("cannot write " + interface);
     }
     return 0;
@@ -286,6 +272,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kzc: error: linking %s failed (%s)\n%s", o.output.c_str(), link[0].c_str(), errors.c_str());
     return 1;
   }
-  (void)StripDirectory;
   return 0;
 }

@@ -291,7 +291,6 @@ class Emitter {
   std::vector<const Module*> AllImports() const {
     std::vector<const Module*> all;
     std::set<const Module*> seen;
-    std::vector<const Module*> stack(m_.imports.rbegin(), m_.imports.rend());
     std::function<void(const Module*)> visit = [&](const Module* mod) {
       if (!seen.insert(mod).second) return;
       for (const Module* i : mod->imports) visit(i);
@@ -635,13 +634,15 @@ class Emitter {
       }
     for (Symbol* l : p.locals) {
       bool scalar = Scalar(l->type);
+      // Its initial value, its image, or zeros: one store of the whole.
       Out(std::string(jumpedInto && scalar ? "volatile " : "") + Declarator(l->type, l->cname) + ";");
-      Out("__builtin_memset((void*)&" + l->cname + ", 0, sizeof " + l->cname + ");");
       if (l->hasInit && !NeedsImage(l->type) && l->type->kind != TKind::Array && l->type->kind != TKind::Record) {
         Out(l->cname + " = " + CInit(l->value, l->type) + ";");
       } else if (l->hasInit || NeedsImage(l->type)) {
         std::string image = ConstObject(l->hasInit ? l->value : ConstValue{}, l->type);
         Out("__builtin_memcpy((void*)&" + l->cname + ", &" + image + ", sizeof " + l->cname + ");");
+      } else {
+        Out("__builtin_memset((void*)&" + l->cname + ", 0, sizeof " + l->cname + ");");
       }
       if (jumpedInto && !scalar) KeepInMemory(l->cname);
     }
@@ -723,7 +724,6 @@ class Emitter {
       table += ", kx_" + mod->name + "__init_hook";
       reals |= mod->usesReals;
     }
-    for (const Module* mod : AllImports()) reals |= mod->usesReals;
     if (reals) table += ", kz_real_output_module_hook";
     code_ += "\nstatic const kz_init_hook kx_init_table[] = {" + table + "};\n";
     code_ += "static const kz_program_image kx_image = {kx_" + n + "__main, kx_" + n +
@@ -915,8 +915,14 @@ class Emitter {
     Out("}");
   }
 
+  // The selector is evaluated once, into a local: the default arm reports
+  // the value that no label took.
   void EmitCase(const Stmt& s) {
-    Out("switch ((int32_t)(" + Val(*s.value) + ")) {");
+    std::string selector = "kc_sel" + std::to_string(++temp_);
+    Out("{");
+    ++indent_;
+    Out("int32_t " + selector + " = (int32_t)(" + Val(*s.value) + ");");
+    Out("switch (" + selector + ") {");
     for (const CaseArm& arm : s.arms) {
       for (const CaseLabel& label : arm.labels) {
         int64_t low = label.low->value.ordinal;
@@ -939,11 +945,13 @@ class Emitter {
     if (s.hasElse) {
       EmitBlock(s.elseBlock);
     } else if (checks_[kCheckSelector]) {
-      Out("kz_raise_case_error((int32_t)(" + Val(*s.value) + "), __builtin_return_address(0));");
+      Out("kz_raise_case_error(" + selector + ", __builtin_return_address(0));");
     }
     Out("break;");
     indent_ -= 2;
     Out("  }");
+    Out("}");
+    --indent_;
     Out("}");
   }
 
