@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -168,11 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, WithoutADebugger,
 // A debugger that takes the trap decides: continued, the access runs again
 // and stops at the trap again; the program is not ended under it.
 TEST(WithADebugger, EachContinuedAccessStopsAtTheTrapAgain) {
-  const char* kDebugger = "/usr/bin/gdb";
   std::vector<std::string> probe{test::BinPath("rtprobe"), "fault", "--debugger-break", "nil-read"};
-  if (test::Emulated(probe).size() != probe.size()) GTEST_SKIP() << "the program runs under an emulator";
-  if (access(kDebugger, X_OK) != 0) GTEST_SKIP() << "no " << kDebugger;
-  std::vector<std::string> argv{kDebugger, "-nx", "-batch", "-ex", "handle SIGSEGV nostop noprint pass",
+  std::string debugger = test::DebuggerFor(probe);
+  if (debugger.empty()) GTEST_SKIP() << "no debugger, or the program runs under an emulator";
+  std::vector<std::string> argv{debugger, "-nx", "-batch", "-ex", "handle SIGSEGV nostop noprint pass",
                                 "-ex", "run", "-ex", "continue", "-ex", "continue", "-ex", "info inferiors",
                                 "-ex", "kill", "--args"};
   argv.insert(argv.end(), probe.begin(), probe.end());
