@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -16,10 +15,10 @@
 
 namespace {
 
-test::ProcessResult Probe(const std::vector<std::string>& arguments) {
+test::ProcessResult Probe(const std::vector<std::string>& arguments, const test::ProcessOptions& options = {}) {
   std::vector<std::string> argv{test::BinPath("rtprobe"), "fault"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return test::RunProcess(argv);
+  return test::RunProcess(argv, options);
 }
 
 struct ReportedCase {
@@ -112,6 +111,14 @@ TEST(FaultProbe, AContinuedStackOverflowEndsAtTheStopPageWithAReport) {
   EXPECT_EQ(r.screen.find("after"), std::string::npos) << r.screen;
 }
 
+// A test's name from the probe's fault kind.
+std::string KindName(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+}
+
 // The bound instruction in the forms 32-bit compiled code may give it (the
 // bounds through a base register, an index register alone, 16-bit bounds, a
 // segment prefix): continued, it is skipped whole; reported, with the
@@ -137,12 +144,7 @@ TEST_P(BoundForms, IsReportedWithTheCheckedValue) {
 INSTANTIATE_TEST_SUITE_P(Faults, BoundForms,
                          testing::Values("range-trap", "range-trap-indexed", "range-trap-word",
                                          "range-trap-segment"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+                         KindName);
 
 // With DebuggerBreak set, a fault that cannot be continued (an access runs
 // again, and faults again) replaces its report by the debugger trap.  When
@@ -152,8 +154,7 @@ class WithoutADebugger : public testing::TestWithParam<const char*> {};
 TEST_P(WithoutADebugger, AFaultThatCannotBeContinuedEndsTheProgram) {
   test::ProcessOptions options;
   options.timeoutSeconds = 20;  // the fault ran again without end
-  test::ProcessResult r =
-      test::RunProcess({test::BinPath("rtprobe"), "fault", "--debugger-break", GetParam()}, options);
+  test::ProcessResult r = Probe({"--debugger-break", GetParam()}, options);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_EQ(r.error, "before\r\n");
@@ -161,21 +162,15 @@ TEST_P(WithoutADebugger, AFaultThatCannotBeContinuedEndsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, WithoutADebugger,
                          testing::Values("nil-read", "nil-write", "wild-read", "stack-overflow"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+                         KindName);
 
 // A debugger that takes the trap decides: continued, the access runs again
 // and stops at the trap again; the program is not ended under it.
 TEST(WithADebugger, EachContinuedAccessStopsAtTheTrapAgain) {
-  const char* kDebugger = "/usr/bin/gdb";
   std::vector<std::string> probe{test::BinPath("rtprobe"), "fault", "--debugger-break", "nil-read"};
-  if (test::Emulated(probe).size() != probe.size()) GTEST_SKIP() << "the program runs under an emulator";
-  if (access(kDebugger, X_OK) != 0) GTEST_SKIP() << "no " << kDebugger;
-  std::vector<std::string> argv{kDebugger, "-nx", "-batch", "-ex", "handle SIGSEGV nostop noprint pass",
+  std::string debugger = test::DebuggerFor(probe);
+  if (debugger.empty()) GTEST_SKIP() << "no debugger, or the program runs under an emulator";
+  std::vector<std::string> argv{debugger, "-nx", "-batch", "-ex", "handle SIGSEGV nostop noprint pass",
                                 "-ex", "run", "-ex", "continue", "-ex", "continue", "-ex", "info inferiors",
                                 "-ex", "kill", "--args"};
   argv.insert(argv.end(), probe.begin(), probe.end());

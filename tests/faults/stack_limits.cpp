@@ -52,6 +52,7 @@
 #include "exceptions/termination.h"
 #include "files/file_lifecycle.h"
 #include "lifecycle/frames.h"
+#include "output/integer_output.h"
 #include "output/write_statements.h"
 #include "platform/memory_map.h"
 #include "platform/stack_line.h"
@@ -82,13 +83,18 @@ const char* LineState() {
   return rt::QueryPage(rt::StackLine()) == rt::PageState::Guard ? "line armed" : "line released";
 }
 
-void SayTaken(const rt::ExceptionRecord* record) {
-  rt::EnumName name = rt::LookupEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, record->code);
-  char line[64] = "taken ";
-  std::memcpy(line + 6, name.characters + 5, name.length - 5);
-  line[6 + name.length - 5] = '\0';
+// `what` and the exception's name without its prefix, on a line.
+void SayNamed(const char* what, uint8_t code) {
+  rt::EnumName name = rt::LookupEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, code);
+  char line[64];
+  size_t length = std::strlen(what);
+  std::memcpy(line, what, length);
+  std::memcpy(line + length, name.characters + 5, name.length - 5);
+  line[length + name.length - 5] = '\0';
   Say(line);
 }
+
+void SayTaken(const rt::ExceptionRecord* record) { SayNamed("taken ", record->code); }
 
 // A procedure with `bytes` bytes of locals, touched at both ends.
 RT_PROCEDURE void Frame(uint32_t bytes) {
@@ -204,16 +210,6 @@ RT_PROCEDURE void RecurseInDispatch() {
 extern "C" void rt_test_store_with_stack_at(char* sp);
 extern "C" int32_t rt_test_divide_with_stack_at(char* sp, int32_t dividend);
 
-void SayNamed(const char* what, uint8_t code) {
-  rt::EnumName name = rt::LookupEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, code);
-  char line[64];
-  size_t length = std::strlen(what);
-  std::memcpy(line, what, length);
-  std::memcpy(line + length, name.characters + 5, name.length - 5);
-  line[length + name.length - 5] = '\0';
-  Say(line);
-}
-
 void ContinueUnlessFatal(rt::ExceptionRecord* record) {
   if (record->severity == 0) return SayNamed("continued ", record->code);
   SayNamed("ended ", record->code);
@@ -264,15 +260,10 @@ void FaultNearTheLine(const char* what, const char* trap) {
   bool divide = std::strcmp(what, "divide") == 0;
   DescendBelow(limit, divide ? DivideAboveTheLinesUpperEnd : StoreAboveTheLinesLowerEnd);
   if (!divide) return Say("returned");
-  char line[32] = "quotient ";
-  char digits[12];
-  int n = 0;
-  for (auto value = static_cast<uint32_t>(placedQuotient); n == 0 || value != 0; value /= 10)
-    digits[n++] = static_cast<char>('0' + value % 10);
-  size_t at = std::strlen(line);
-  while (n > 0) line[at++] = digits[--n];
-  line[at] = '\0';
-  Say(line);
+  rt::BeginWriteText(&rt::standardOutput);
+  rt::WriteString(&rt::standardOutput, 9, 9, "quotient ");
+  rt::WriteInteger(&rt::standardOutput, 0, placedQuotient);
+  rt::Writeln(&rt::standardOutput);
 }
 
 uint32_t moduleInitFlag = rt::kModuleNotInitialized;

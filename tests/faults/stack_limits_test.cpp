@@ -5,7 +5,6 @@
 // runtime's stack.  Every case ends by an exit code, never by a signal.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -171,12 +170,11 @@ INSTANTIATE_TEST_SUITE_P(TrapStates, ContinuedNearTheLine,
 // interrupted stack pointer (i386's return word) is never below the stack
 // pointer, where a signal handled on the same stack would overwrite it.
 TEST(ContinuedNearTheLine, TheWayBackNeverLeavesItsWordBelowTheStackPointer) {
-  const char* kDebugger = "/usr/bin/gdb";
   std::vector<std::string> program = Args({"near-line", "divide", "512"});
   if (!test::kMachineDivisionTraps) GTEST_SKIP() << "the division does not trap";
-  if (test::Emulated(program).size() != program.size()) GTEST_SKIP() << "the program runs under an emulator";
-  if (access(kDebugger, X_OK) != 0) GTEST_SKIP() << "no " << kDebugger;
-  std::vector<std::string> argv{kDebugger, "-nx", "-batch", "-x", KZRT_WAY_BACK_SCRIPT, "--args"};
+  std::string debugger = test::DebuggerFor(program);
+  if (debugger.empty()) GTEST_SKIP() << "no debugger, or the program runs under an emulator";
+  std::vector<std::string> argv{debugger, "-nx", "-batch", "-x", KZRT_WAY_BACK_SCRIPT, "--args"};
   argv.insert(argv.end(), program.begin(), program.end());
   test::ProcessResult r = test::RunProcess(argv);
   std::string seen = r.output + r.error;

@@ -149,6 +149,12 @@ std::vector<std::string> Emulated(const std::vector<std::string>& argv) {
   return command;
 }
 
+std::string DebuggerFor(const std::vector<std::string>& program) {
+  const char* kDebugger = "/usr/bin/gdb";
+  if (Emulated(program).size() != program.size() || access(kDebugger, X_OK) != 0) return "";
+  return kDebugger;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};

@@ -37,6 +37,10 @@ std::string BinPath(const std::string& name);
 // of the host).  Every program a test starts goes through it.
 std::vector<std::string> Emulated(const std::vector<std::string>& argv);
 
+// The debugger that can run `program` instruction by instruction; empty when
+// none is installed or the program runs under an emulator.
+std::string DebuggerFor(const std::vector<std::string>& program);
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // Programs run in a session of their own, without a controlling terminal,

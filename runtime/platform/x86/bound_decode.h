@@ -34,4 +34,10 @@ inline bool DecodeBound(const uint8_t* code, BoundInstruction* bound) {
   return true;
 }
 
+// The checked value, of the instruction's operand size, from the value of
+// its register.
+inline int32_t BoundCheckedValue(const BoundInstruction& bound, int32_t registerValue) {
+  return bound.operandBits == 16 ? static_cast<int16_t>(registerValue) : registerValue;
+}
+
 }  // namespace rt

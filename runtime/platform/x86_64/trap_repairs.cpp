@@ -64,8 +64,7 @@ bool SkipBoundInstruction(ContextRecord* context, int32_t* checked) {
   BoundInstruction bound;
   if (!DecodeBound(reinterpret_cast<const uint8_t*>(context->rip), &bound)) return false;
   context->rip += bound.length;
-  int32_t value = BoundRegister(*context, bound.checkedRegister);
-  *checked = bound.operandBits == 16 ? static_cast<int16_t>(value) : value;
+  *checked = BoundCheckedValue(bound, BoundRegister(*context, bound.checkedRegister));
   return true;
 }
 
