@@ -15,14 +15,15 @@ from pathlib import Path
 
 LAYERS = [
     "platform",
-    "lifecycle",
+    "frames",
     "exceptions",
     "memory",
     "strings",
-    "output",
     "files",
-    "exceptions/report",
-    "lifecycle/startup",
+    "output",
+    "input",
+    "report",
+    "startup",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -1,7 +1,6 @@
 #include "files/os_file_interface.h"
 
 #include "exceptions/thread_block.h"
-#include "files/keyboard.h"
 #include "platform/file_handle_services.h"
 #include "platform/os_services.h"
 
@@ -79,10 +78,10 @@ bool CloseHandle(int32_t handle) {
   return Failed(DosClose(handle));
 }
 
-uint8_t ReadKey() {
-  KeyInfo key{};
-  SetLastOSResult(CallKbdCharIn(&key, IO_WAIT, 0));
-  return key.character;
+int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle) {
+  uint32_t written = 0;
+  if (DosWrite(handle, bytes, count, &written) != NO_ERROR) return -1;
+  return static_cast<int32_t>(written);
 }
 
 }  // namespace rt

@@ -35,7 +35,7 @@ int32_t OsRead(int32_t handle, void* buffer, uint32_t count);
 
 void QueryHandleType(int32_t handle, uint16_t* word);
 
-// Waits for a key and returns its character code (0 for an extended key).
-uint8_t ReadKey();
+// DosWrite of `count` bytes: the count written, or -1 on an error.
+int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle);
 
 }  // namespace rt

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "output/console.h"
-#include "output/file_error.h"
+#include "files/console.h"
+#include "files/file_error.h"
+#include "files/os_file_interface.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "platform/failure_seam.h"
