@@ -16,9 +16,10 @@ bool WriteOutBuffer(FileRecord* file) {
   file->cursor = file->buffer;
   file->remaining = static_cast<int32_t>(file->bufferSize);
   if (used == 0) return true;
-  int32_t written = OsWrite(used, file->buffer, file->handle);
-  if (written > 0) file->bufferOffset += static_cast<uint32_t>(written);
-  return written == static_cast<int32_t>(used);
+  uint32_t written = 0;
+  if (OsWrite(used, file->buffer, file->handle, &written) != NO_ERROR) return false;
+  file->bufferOffset += written;
+  return written == used;
 }
 
 }  // namespace

@@ -12,12 +12,10 @@ namespace {
 // One read into the buffer from `offset` on; a failure is raised and,
 // continued, reads nothing.
 int32_t ReadInto(FileRecord* file, uint32_t offset) {
-  int32_t read = OsRead(file->handle, file->buffer + offset, file->bufferSize - offset);
-  if (read < 0) {
+  uint32_t read = 0;
+  if (OsRead(file->handle, file->buffer + offset, file->bufferSize - offset, &read) != NO_ERROR)
     RaiseFileError(file, 0, ExcepOSRead, ExcepOSFailure);
-    read = 0;
-  }
-  return read;
+  return static_cast<int32_t>(read);
 }
 
 }  // namespace

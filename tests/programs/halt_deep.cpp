@@ -51,7 +51,7 @@ RT_PROCEDURE void WithLocalFile() {
   rt::FileRecord local;
   rt::InitFileRecord(rt::kFileText, &local);
   local.mode = rt::kModeWrite;
-  local.handle = rt::DuplicateHandle(1);
+  rt::DuplicateHandle(1, &local.handle);
   rt::AllocateFileBuffer(&local);
   local.cursor = local.buffer;
   local.remaining = static_cast<int32_t>(local.bufferSize);
