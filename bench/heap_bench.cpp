@@ -18,7 +18,7 @@
 
 #include "bench_stack.h"
 #include "loaded_allocator.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "memory/heap.h"
 #include "memory/heap_arena.h"
 

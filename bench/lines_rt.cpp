@@ -2,11 +2,11 @@
 // Writeln to its standard output.
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace lines {
 

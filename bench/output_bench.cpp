@@ -9,9 +9,9 @@
 
 #include "bench_inputs.h"
 #include "bench_stack.h"
-#include "lifecycle/floating_point.h"
-#include "lifecycle/frames.h"
-#include "output/file_record.h"
+#include "frames/floating_point.h"
+#include "frames/frames.h"
+#include "files/file_record.h"
 #include "output/integer_output.h"
 #include "output/real_float.h"
 #include "output/string_target.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_stack.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "string_statements.h"
 
 namespace {

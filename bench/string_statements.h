@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "output/file_record.h"
+#include "files/file_record.h"
 #include "output/integer_output.h"
 #include "output/string_target.h"
 #include "strings/compiled_temps.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/startup/argument_table.h"
-#include "lifecycle/startup/command_line.h"
+#include "startup/argument_table.h"
+#include "startup/command_line.h"
 #include "support/fuzz_stack.h"
 
 namespace {

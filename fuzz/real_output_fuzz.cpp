@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
-#include "lifecycle/floating_point.h"
-#include "output/file_record.h"
+#include "frames/floating_point.h"
+#include "files/file_record.h"
 #include "output/real_fixed.h"
 #include "output/real_float.h"
 #include "output/write_statements.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/startup/argument_table.h"
+#include "startup/argument_table.h"
 #include "support/fuzz_stack.h"
 
 namespace {

@@ -24,9 +24,9 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/handlers.h"
-#include "lifecycle/floating_point.h"
+#include "frames/floating_point.h"
 #include "memory/heap.h"
-#include "output/file_record.h"
+#include "files/file_record.h"
 #include "output/integer_output.h"
 #include "output/real_fixed.h"
 #include "output/real_float.h"

@@ -40,7 +40,7 @@
 #endif
 
 #include "bench_stack.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "loaded_allocator.h"
 #include "memory/heap.h"
 #include "trace_format.h"

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "exceptions/exception_codes.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 
 namespace rt {
 

@@ -8,7 +8,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/thread_block.h"
-#include "lifecycle/temp_position.h"
+#include "frames/temp_position.h"
 #include "platform/jump.h"
 
 namespace rt {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "platform/os_exceptions.h"
 #include "platform/thread_info.h"
 

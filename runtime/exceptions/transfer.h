@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "lifecycle/frames.h"
-#include "lifecycle/temp_position.h"
+#include "frames/frames.h"
+#include "frames/temp_position.h"
 #include "platform/jump.h"
 
 namespace rt {

@@ -4,17 +4,18 @@
 #include "exceptions/runtime_flags.h"
 #include "exceptions/termination.h"
 #include "exceptions/unwind_hook.h"
+#include "files/console.h"
 #include "files/file_list.h"
+#include "files/flush.h"
 #include "files/os_file_interface.h"
 #include "memory/heap.h"
-#include "output/console.h"
-#include "output/write_path.h"
 #include "strings/heap_string.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
 
 namespace rt {
 
+FileRecord standardOutput;
 uint8_t stdRedirected;
 
 namespace {
@@ -128,9 +129,11 @@ void CloseFile(FileRecord* file) {
   // write is dropped.
   bool quiet = closingAfterReport && file->lastError != 0;
   if (quiet) file->flags |= kFlagQuietFailures;
+  // A record with a handle is never a string or procedure target: its last
+  // line's end goes straight into the buffer.
   if (file->kind == kFileText && file->mode == kModeWrite && !file->endOfLine) {
-    WriteRepeated(file, 1, '\r');
-    WriteRepeated(file, 1, '\n');
+    PutBuffered(file, '\r');
+    PutBuffered(file, '\n');
   }
   if (file->mode == kModeWrite && file->buffer != nullptr) Flush(file);
   if (quiet) file->flags &= static_cast<uint16_t>(~kFlagQuietFailures);

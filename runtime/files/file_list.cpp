@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "files/statement_diversion.h"
 #include "memory/heap.h"
-#include "output/write_statements.h"
 
 namespace rt {
 

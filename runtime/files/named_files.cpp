@@ -97,7 +97,7 @@ void OpenNamedFile(FileRecord* file, uint32_t how, int32_t length, const uint8_t
 void DeleteFileByName(int32_t length, const uint8_t* name) {
   SystemName copy;
   ApiRet rc = TakeName(length, name, &copy);
-  if (rc == NO_ERROR && DeleteFile(copy.text)) rc = GetLastOSResult();
+  if (rc == NO_ERROR) rc = DeleteFile(copy.text);
   if (rc != NO_ERROR) RaiseNameFailure(nullptr, rc, ExcepNoQualifier, length, name);
 }
 
@@ -107,7 +107,8 @@ void RenameFileByName(int32_t oldLength, const uint8_t* oldName, int32_t newLeng
   if (rc != NO_ERROR) return RaiseNameFailure(nullptr, rc, ExcepNoQualifier, oldLength, oldName);
   rc = TakeName(newLength, newName, &to);
   if (rc != NO_ERROR) return RaiseNameFailure(nullptr, rc, ExcepNoQualifier, newLength, newName);
-  if (MoveFile(from.text, to.text)) RaiseNameFailure(nullptr, GetLastOSResult(), ExcepNoQualifier, oldLength, oldName);
+  rc = MoveFile(from.text, to.text);
+  if (rc != NO_ERROR) RaiseNameFailure(nullptr, rc, ExcepNoQualifier, oldLength, oldName);
 }
 
 }  // namespace rt

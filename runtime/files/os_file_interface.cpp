@@ -1,7 +1,6 @@
 #include "files/os_file_interface.h"
 
 #include "exceptions/thread_block.h"
-#include "files/keyboard.h"
 #include "platform/file_handle_services.h"
 #include "platform/os_services.h"
 
@@ -9,60 +8,70 @@ namespace rt {
 
 namespace {
 
-// Records the code as the last OS result and says whether it is a failure.
-bool Failed(ApiRet rc) {
+// Records the code as the last OS result and passes it on.
+ApiRet Recorded(ApiRet rc) {
   SetLastOSResult(rc);
-  return rc != NO_ERROR;
+  return rc;
 }
 
 }  // namespace
 
-bool LockRange(int32_t handle, int32_t offset, int32_t length) {
+ApiRet LockRange(int32_t handle, int32_t offset, int32_t length) {
   FileLock range{offset, length};
-  return Failed(DosSetFileLocks(handle, nullptr, &range, kLockTimeoutMs, 0));
+  return Recorded(DosSetFileLocks(handle, nullptr, &range, kLockTimeoutMs, 0));
 }
 
-bool UnlockRange(int32_t handle, int32_t offset, int32_t length) {
+ApiRet UnlockRange(int32_t handle, int32_t offset, int32_t length) {
   FileLock range{offset, length};
-  return Failed(DosSetFileLocks(handle, &range, nullptr, kLockTimeoutMs, 0));
+  return Recorded(DosSetFileLocks(handle, &range, nullptr, kLockTimeoutMs, 0));
 }
 
-int32_t SeekFile(int32_t handle, uint32_t origin, int32_t distance) {
-  uint32_t position = 0;
-  if (Failed(DosSetFilePtr(handle, distance, origin, &position))) return -1;
-  return static_cast<int32_t>(position);
+ApiRet SeekFile(int32_t handle, uint32_t origin, int32_t distance, uint32_t* position) {
+  uint32_t moved = 0;
+  ApiRet rc = Recorded(DosSetFilePtr(handle, distance, origin, &moved));
+  if (rc == NO_ERROR) *position = moved;
+  return rc;
 }
 
-int32_t DuplicateHandle(int32_t handle) {
-  uint32_t copy = 0xFFFFFFFFu;
-  if (Failed(DosDupHandle(handle, &copy))) return -1;
-  return static_cast<int32_t>(copy);
+ApiRet DuplicateHandle(int32_t handle, int32_t* copy) {
+  uint32_t made = 0xFFFFFFFFu;
+  ApiRet rc = Recorded(DosDupHandle(handle, &made));
+  if (rc == NO_ERROR) *copy = static_cast<int32_t>(made);
+  return rc;
 }
 
-bool DuplicateHandleTo(int32_t handle, int32_t target) {
+ApiRet DuplicateHandleTo(int32_t handle, int32_t target) {
   auto copy = static_cast<uint32_t>(target);
-  return Failed(DosDupHandle(handle, &copy));
+  return Recorded(DosDupHandle(handle, &copy));
 }
 
-bool DeleteFile(const char* name) { return Failed(DosDelete(name)); }
+ApiRet DeleteFile(const char* name) { return Recorded(DosDelete(name)); }
 
-bool MoveFile(const char* oldName, const char* newName) { return Failed(DosMove(oldName, newName)); }
+ApiRet MoveFile(const char* oldName, const char* newName) { return Recorded(DosMove(oldName, newName)); }
 
-int32_t OsRead(int32_t handle, void* buffer, uint32_t count) {
-  uint32_t read = 0;
-  if (DosRead(handle, buffer, count, &read) != NO_ERROR) return -1;
-  return static_cast<int32_t>(read);
+ApiRet OsRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read) {
+  ApiRet rc = DosRead(handle, buffer, count, read);
+  if (rc != NO_ERROR) *read = 0;
+  return rc;
 }
 
-void QueryHandleType(int32_t handle, uint16_t* word) {
+ApiRet OsWrite(uint32_t count, const void* bytes, int32_t handle, uint32_t* written) {
+  uint32_t done = 0;
+  ApiRet rc = DosWrite(handle, bytes, count, &done);
+  if (written != nullptr) *written = rc == NO_ERROR ? done : 0;
+  return rc;
+}
+
+ApiRet QueryHandleType(int32_t handle, uint16_t* word) {
   uint32_t type = 0, attributes = 0;
-  if (Failed(DosQueryHType(handle, &type, &attributes))) {
+  ApiRet rc = Recorded(DosQueryHType(handle, &type, &attributes));
+  if (rc != NO_ERROR) {
     *word = kHandleQueryFailed;
-    return;
+    return rc;
   }
   if ((type & 0xFF) != HANDTYPE_DEVICE) {
     *word = 0;
-    return;
+    return rc;
   }
   uint16_t result = kHandleCharDevice;
   if (!(type & HANDTYPE_NETWORK)) {
@@ -72,17 +81,12 @@ void QueryHandleType(int32_t handle, uint16_t* word) {
     if (attributes & DEVATTR_CLOCK) result |= kHandleClockDevice;
   }
   *word = result;
+  return rc;
 }
 
-bool CloseHandle(int32_t handle) {
-  if (static_cast<uint32_t>(handle) <= 1) return false;
-  return Failed(DosClose(handle));
-}
-
-uint8_t ReadKey() {
-  KeyInfo key{};
-  SetLastOSResult(CallKbdCharIn(&key, IO_WAIT, 0));
-  return key.character;
+ApiRet CloseHandle(int32_t handle) {
+  if (static_cast<uint32_t>(handle) <= 1) return NO_ERROR;
+  return Recorded(DosClose(handle));
 }
 
 }  // namespace rt

@@ -1,9 +1,18 @@
 // The thin wrappers through which the runtime reaches the system's file
-// services.  None raises; each turns the service's code into a simple result
-// and, except OsRead (and OsWrite), records the code as the last OS result.
+// services.  None raises.
+//
+// One result convention: every wrapper returns the service's ApiRet code,
+// NO_ERROR (0) on success, and hands what it yields (a position, a handle, a
+// count) through an out-parameter.  The code is what callers keep as a
+// record's last error and report, so a bool or a -1 would lose it; the
+// system services below (platform/os_services.h) answer the same way.  Each
+// wrapper also records the code as the last OS result, except OsRead and
+// OsWrite, whose failures the caller raises or drops.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/os_services.h"
 
 namespace rt {
 
@@ -17,25 +26,24 @@ inline constexpr uint16_t kHandleClockDevice = 0x08;
 
 inline constexpr uint32_t kLockTimeoutMs = 5000;
 
-// True when the service failed.
-bool LockRange(int32_t handle, int32_t offset, int32_t length);
-bool UnlockRange(int32_t handle, int32_t offset, int32_t length);
-bool DuplicateHandleTo(int32_t handle, int32_t target);
-bool DeleteFile(const char* name);
-bool MoveFile(const char* oldName, const char* newName);
-// Handles 0 and 1 are never closed: false, and no call.
-bool CloseHandle(int32_t handle);
+ApiRet LockRange(int32_t handle, int32_t offset, int32_t length);
+ApiRet UnlockRange(int32_t handle, int32_t offset, int32_t length);
+ApiRet DuplicateHandleTo(int32_t handle, int32_t target);
+ApiRet DeleteFile(const char* name);
+ApiRet MoveFile(const char* oldName, const char* newName);
+// Handles 0 and 1 are never closed: NO_ERROR, no call and nothing recorded.
+ApiRet CloseHandle(int32_t handle);
 
-// The new position, or -1.
-int32_t SeekFile(int32_t handle, uint32_t origin, int32_t distance);
-// A new handle for the same file, or -1.
-int32_t DuplicateHandle(int32_t handle);
-// The bytes read (0 at the end of the file), or -1.
-int32_t OsRead(int32_t handle, void* buffer, uint32_t count);
+// `position` := the new position (untouched on a failure).
+ApiRet SeekFile(int32_t handle, uint32_t origin, int32_t distance, uint32_t* position);
+// `copy` := a new handle for the same file (untouched on a failure).
+ApiRet DuplicateHandle(int32_t handle, int32_t* copy);
+// `read` := the bytes read, 0 at the end of the file or on a failure.
+ApiRet OsRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read);
+// `written` (when not null) := the bytes written, 0 on a failure.
+ApiRet OsWrite(uint32_t count, const void* bytes, int32_t handle, uint32_t* written = nullptr);
 
-void QueryHandleType(int32_t handle, uint16_t* word);
-
-// Waits for a key and returns its character code (0 for an extended key).
-uint8_t ReadKey();
+// `word` := the handle-type bits above (kHandleQueryFailed on a failure).
+ApiRet QueryHandleType(int32_t handle, uint16_t* word);
 
 }  // namespace rt

@@ -2,8 +2,8 @@
 #include <cstddef>
 
 #include "exceptions/arithmetic_checks.h"
+#include "files/c_file.h"
 #include "kzrt/kzrt.h"
-#include "output/c_file.h"
 #include "output/integer_output.h"
 #include "output/real_fixed.h"
 #include "output/real_float.h"

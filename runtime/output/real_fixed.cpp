@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "exceptions/exception_codes.h"
-#include "output/file_error.h"
+#include "files/file_error.h"
 #include "output/real_kit.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"

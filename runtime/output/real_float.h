@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "output/file_record.h"
+#include "files/file_record.h"
 #include "platform/extended.h"
 
 namespace rt {

@@ -1,7 +1,7 @@
 #include "output/real_module.h"
 
-#include "lifecycle/floating_point.h"
-#include "lifecycle/module_flags.h"
+#include "frames/floating_point.h"
+#include "frames/module_flags.h"
 
 namespace rt::kzfil19 {
 

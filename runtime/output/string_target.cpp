@@ -1,7 +1,7 @@
 #include "output/string_target.h"
 
 #include "exceptions/exception_codes.h"
-#include "output/file_error.h"
+#include "files/file_error.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 

@@ -2,9 +2,9 @@
 // string target over a bounded string's places, ended by storing the
 // string's length.
 #include "exceptions/raise.h"
+#include "files/c_file.h"
+#include "frames/frames.h"
 #include "kzrt/kzrt.h"
-#include "lifecycle/frames.h"
-#include "output/c_file.h"
 #include "output/string_target.h"
 #include "strings/c_lengths.h"
 #include "strings/heap_string.h"

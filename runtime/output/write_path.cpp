@@ -1,12 +1,11 @@
-// The buffered write path.  Output leaves the process only in Flush.
+// The buffered write path.  Output leaves the process only in Flush
+// (files/flush.h).
 
 #include "output/write_path.h"
 
 #include <cstring>
 
-#include "output/console.h"
-#include "output/file_error.h"
-#include "platform/os_services.h"
+#include "files/os_file_interface.h"
 
 namespace rt {
 
@@ -14,42 +13,7 @@ namespace {
 void DiscardCharacter(uint8_t, FileRecord*) {}
 }  // namespace
 
-FileRecord standardOutput;
 OutputProcedure outputProcedure = DiscardCharacter;
-
-int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle) {
-  uint32_t written = 0;
-  if (DosWrite(handle, bytes, count, &written) != NO_ERROR) return -1;
-  return static_cast<int32_t>(written);
-}
-
-namespace {
-
-// Empties the buffer and hands its bytes to the handle; true when they were
-// all written.  The record is empty before anything can be raised, so a
-// raise that does not return leaves it whole.
-bool WriteOutBuffer(FileRecord* file) {
-  uint32_t used = file->bufferSize - static_cast<uint32_t>(file->remaining);
-  file->cursor = file->buffer;
-  file->remaining = static_cast<int32_t>(file->bufferSize);
-  if (used == 0) return true;
-  int32_t written = OsWrite(used, file->buffer, file->handle);
-  if (written > 0) file->bufferOffset += static_cast<uint32_t>(written);
-  return written == static_cast<int32_t>(used);
-}
-
-}  // namespace
-
-// A failed or short write is raised on every handle but the console, whose
-// lost bytes are only remembered for the exit code.
-[[gnu::noinline]] void Flush(FileRecord* file) {
-  if (WriteOutBuffer(file) || (file->flags & kFlagQuietFailures)) return;
-  if ((file->flags & kFlagCharDevice) && IsConsole(file->handle)) {
-    consoleOutputLost = true;
-    return;
-  }
-  RaiseFileError(file, 0, ExcepNoQualifier, ExcepOSFailure);
-}
 
 [[gnu::noinline]] void PutCharSpecial(FileRecord* file, uint8_t character) {
   if (file->flags & kFlagStringTarget) {

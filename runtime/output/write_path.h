@@ -1,21 +1,16 @@
-// Characters into a file record, and the buffer out to the system.
+// Characters into a file record.
 #pragma once
 
 #include <cstdint>
 
-#include "output/file_record.h"
+#include "files/file_record.h"
+#include "files/flush.h"
 
 namespace rt {
 
 // Receives the characters of a procedure-target record.
 using OutputProcedure = void (*)(uint8_t character, FileRecord* file);
 extern OutputProcedure outputProcedure;
-
-// Writes the used part of the buffer to the handle and empties the buffer.
-// A failed or short write raises ExcepOSFailure, unless the handle is the
-// console (its bytes are lost and consoleOutputLost is set) or the record
-// has kFlagQuietFailures.
-void Flush(FileRecord* file);
 
 // PutChar for string targets, echo and procedure targets.
 void PutCharSpecial(FileRecord* file, uint8_t character);
@@ -24,8 +19,7 @@ void PutCharSpecial(FileRecord* file, uint8_t character);
 // decrement, with a flush when the buffer becomes full.
 [[gnu::always_inline]] inline void PutChar(FileRecord* file, uint8_t character) {
   if ((file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget)) == 0) {
-    *file->cursor++ = character;
-    if (--file->remaining == 0) Flush(file);
+    PutBuffered(file, character);
     return;
   }
   PutCharSpecial(file, character);
@@ -53,8 +47,5 @@ void WriteRepeated(FileRecord* file, int32_t count, uint8_t character);
 
 // PutChar for each of the `count` bytes at `bytes`.
 void WriteBytes(FileRecord* file, uint32_t count, const void* bytes);
-
-// DosWrite of `count` bytes: the count written, or -1 on an error.
-int32_t OsWrite(uint32_t count, const void* bytes, int32_t handle);
 
 }  // namespace rt

@@ -2,7 +2,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/transfer.h"
-#include "output/file_error.h"
+#include "files/file_error.h"
 #include "output/write_path.h"
 
 namespace rt {
@@ -40,26 +40,6 @@ void DivertStatement(FileRecord* file) {
 }
 
 }  // namespace
-
-Diversion diversion;
-
-void EndDiversionOnExit(const void* lowest, const void* highest) {
-  auto* at = reinterpret_cast<const char*>(diversion.file);
-  if (at >= static_cast<const char*>(lowest) && at < static_cast<const char*>(highest))
-    diversion.file = nullptr;  // the record's frame is gone with the statement
-  else
-    EndStatementDiversion(diversion.file);
-}
-
-bool EndStatementDiversion(FileRecord* file) {
-  if (file == nullptr || diversion.file != file) return false;
-  file->flags = diversion.flags;
-  file->endOfLine = diversion.endOfLine;
-  file->remaining = diversion.remaining;
-  file->cursor = diversion.cursor;
-  diversion.file = nullptr;
-  return true;
-}
 
 void BeginWriteText(FileRecord* file) {
   bool open = IsOpenTextOutput(file, ExcepWriteText);

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "output/file_record.h"
+#include "files/file_record.h"
+#include "files/statement_diversion.h"
 
 namespace rt {
 
@@ -18,33 +19,6 @@ inline constexpr int32_t kWidthAfterTooLarge = 12;
 // statement write nothing: the record drops every character until the
 // statement ends (EndWrite, Writeln, Page).
 [[gnu::noinline]] void BeginWriteText(FileRecord* file);
-
-// A statement whose record check failed: the record's output fields, kept
-// while it drops the statement's characters as a full string target does.
-struct Diversion {
-  FileRecord* file;  // null when no statement is diverted
-  uint16_t flags;
-  uint8_t endOfLine;
-  int32_t remaining;
-  uint8_t* cursor;
-};
-extern Diversion diversion;
-
-// Ends the diversion of a failed statement on the record; true when there
-// was one.
-bool EndStatementDiversion(FileRecord* file);
-
-// Ends the diversion of a record whose every field is about to be set anew:
-// the kept fields are not put back.
-[[gnu::always_inline]] inline void ForgetStatementDiversion(FileRecord* file) {
-  if (diversion.file == file) [[unlikely]]
-    diversion.file = nullptr;
-}
-
-// A non-local exit leaves a statement unfinished: its diversion ends.  A
-// record inside the discarded stack [lowest, highest) is forgotten; any
-// other gets its fields back.
-void EndDiversionOnExit(const void* lowest, const void* highest);
 
 // Ends a statement without a line end: flushes a character device.
 void EndWrite(FileRecord* file);

@@ -2,7 +2,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/raise.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 
 namespace rt {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "lifecycle/frames.h"
-#include "lifecycle/temp_position.h"
+#include "frames/frames.h"
+#include "frames/temp_position.h"
 #include "platform/sanitizer_hooks.h"
 
 namespace rt {

@@ -3,10 +3,10 @@
 // bounded string.
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 #include "strings/compiled_temps.h"
 #include "strings/string_layouts.h"
 #include "strings/string_store.h"

@@ -4,10 +4,10 @@
 #include "guardmod.h"
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
+#include "startup/modules.h"
 
 #ifndef GUARDMOD_OWN_VERSION
 #define GUARDMOD_OWN_VERSION guardmod::kInterfaceVersion

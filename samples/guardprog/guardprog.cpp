@@ -3,11 +3,11 @@
 
 #include "files/file_lifecycle.h"
 #include "guardmod.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace guardprog {
 

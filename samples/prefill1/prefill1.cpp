@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/real_float.h"
 #include "output/real_module.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 // The initial values of cr and cy; a build may give others.
 #ifndef PREFILL1_CR

@@ -3,11 +3,11 @@
 // blank-padded equality and searching for a substring.
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 #include "strings/compiled_temps.h"
 #include "strings/string_compare.h"
 #include "strings/string_layouts.h"

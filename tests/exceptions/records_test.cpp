@@ -4,7 +4,7 @@
 #include <string>
 
 #include "exceptions/raise.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "faults/fault_support.h"
 #include "support/catch.h"
 #include "support/program_stack.h"

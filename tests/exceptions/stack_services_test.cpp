@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "exceptions/exception_codes.h"
-#include "exceptions/stack_services.h"
+#include "frames/stack_services.h"
 #include "faults/fault_support.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
 #include "platform/thread_info.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/program_entry.h"
 #include "support/catch.h"
 
 namespace {

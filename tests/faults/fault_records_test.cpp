@@ -14,7 +14,7 @@
 #include "exceptions/exception_codes.h"
 #include "fault_support.h"
 #include "machine_faults.h"
-#include "lifecycle/floating_point.h"
+#include "frames/floating_point.h"
 #include "platform/os_services.h"
 #include "strings/temp_stack.h"
 #include "support/catch.h"

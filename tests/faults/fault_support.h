@@ -8,7 +8,7 @@
 #include "exceptions/runtime_flags.h"
 #include "exceptions/system_handler.h"
 #include "exceptions/thread_block.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "support/program_stack.h"
 
 namespace test {

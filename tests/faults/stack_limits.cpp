@@ -51,14 +51,14 @@
 #include "exceptions/raise.h"
 #include "exceptions/termination.h"
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
 #include "platform/memory_map.h"
 #include "platform/stack_line.h"
 #include "platform/thread_info.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace {
 

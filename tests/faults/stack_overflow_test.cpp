@@ -17,7 +17,7 @@
 #include "platform/runtime_stack.h"
 #include "platform/stack_line.h"
 #include "platform/thread_info.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/program_entry.h"
 #include "support/catch.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "lifecycle/frames.h"
-#include "lifecycle/startup/program_entry.h"
+#include "frames/frames.h"
+#include "startup/program_entry.h"
 #include "machine_faults.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/case_selection.h"
+#include "exceptions/case_selection.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 

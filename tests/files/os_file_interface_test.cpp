@@ -35,13 +35,13 @@ struct ScratchFile {
 TEST(OsFileInterface, CloseHandleKeepsTheFirstTwoHandles) {
   test::OnProgramStack([] {
     rt::SetLastOSResult(77);
-    EXPECT_FALSE(rt::CloseHandle(0));
-    EXPECT_FALSE(rt::CloseHandle(1));
+    EXPECT_EQ(rt::CloseHandle(0), rt::NO_ERROR);
+    EXPECT_EQ(rt::CloseHandle(1), rt::NO_ERROR);
     EXPECT_EQ(rt::GetLastOSResult(), 77u);
-    EXPECT_TRUE(rt::CloseHandle(-1));  // passed on, and refused
-    EXPECT_NE(rt::GetLastOSResult(), 0u);
+    EXPECT_EQ(rt::CloseHandle(-1), rt::ERROR_INVALID_HANDLE);  // passed on, and refused
+    EXPECT_EQ(rt::GetLastOSResult(), rt::ERROR_INVALID_HANDLE);
     int fd = dup(2);
-    EXPECT_FALSE(rt::CloseHandle(fd));
+    EXPECT_EQ(rt::CloseHandle(fd), rt::NO_ERROR);
     EXPECT_EQ(rt::GetLastOSResult(), 0u);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);
   });
@@ -64,9 +64,10 @@ TEST(OsFileInterface, HandleTypeWords) {
                  {"other device", zero, 0x80}, {"terminal", slave, 0xE0}, {"invalid", 9999, 0x200}};
     for (const Case& c : cases) {
       uint16_t word = 0xFFFF;
-      rt::QueryHandleType(c.fd, &word);
+      rt::ApiRet rc = rt::QueryHandleType(c.fd, &word);
       EXPECT_EQ(word, c.word) << c.name;
-      EXPECT_EQ(rt::GetLastOSResult() != 0, c.word == 0x200) << c.name;
+      EXPECT_EQ(rc != rt::NO_ERROR, c.word == 0x200) << c.name;
+      EXPECT_EQ(rt::GetLastOSResult(), rc) << c.name;
     }
   });
 }
@@ -74,20 +75,34 @@ TEST(OsFileInterface, HandleTypeWords) {
 TEST(OsFileInterface, ReadSeekAndDuplicate) {
   test::OnProgramStack([] {
     ScratchFile file("hello");
-    EXPECT_EQ(rt::SeekFile(file.fd, 2, 0), 5);  // the size
-    EXPECT_EQ(rt::SeekFile(file.fd, 0, 1), 1);
+    uint32_t position = 99;
+    EXPECT_EQ(rt::SeekFile(file.fd, 2, 0, &position), rt::NO_ERROR);
+    EXPECT_EQ(position, 5u);  // the size
+    EXPECT_EQ(rt::SeekFile(file.fd, 0, 1, &position), rt::NO_ERROR);
+    EXPECT_EQ(position, 1u);
     char buffer[8];
+    uint32_t read = 99;
     rt::SetLastOSResult(55);
-    EXPECT_EQ(rt::OsRead(file.fd, buffer, 8), 4);
-    EXPECT_EQ(rt::OsRead(file.fd, buffer, 8), 0);  // the end of the file
-    EXPECT_EQ(rt::OsRead(9999, buffer, 8), -1);
+    EXPECT_EQ(rt::OsRead(file.fd, buffer, 8, &read), rt::NO_ERROR);
+    EXPECT_EQ(read, 4u);
+    EXPECT_EQ(rt::OsRead(file.fd, buffer, 8, &read), rt::NO_ERROR);
+    EXPECT_EQ(read, 0u);  // the end of the file
+    read = 99;
+    EXPECT_EQ(rt::OsRead(9999, buffer, 8, &read), rt::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(read, 0u);
     EXPECT_EQ(rt::GetLastOSResult(), 55u);  // reads do not record
-    EXPECT_EQ(rt::SeekFile(9999, 0, 0), -1);
-    int copy = rt::DuplicateHandle(file.fd);
+    position = 77;
+    EXPECT_EQ(rt::SeekFile(9999, 0, 0, &position), rt::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(position, 77u);
+    EXPECT_EQ(rt::GetLastOSResult(), rt::ERROR_INVALID_HANDLE);
+    int32_t copy = -1;
+    ASSERT_EQ(rt::DuplicateHandle(file.fd, &copy), rt::NO_ERROR);
     ASSERT_GE(copy, 0);
-    EXPECT_EQ(rt::SeekFile(copy, 1, 0), 5);  // shares the position
-    EXPECT_FALSE(rt::DuplicateHandleTo(file.fd, 200));
-    EXPECT_EQ(rt::SeekFile(200, 0, 3), 3);
+    EXPECT_EQ(rt::SeekFile(copy, 1, 0, &position), rt::NO_ERROR);
+    EXPECT_EQ(position, 5u);  // shares the position
+    EXPECT_EQ(rt::DuplicateHandleTo(file.fd, 200), rt::NO_ERROR);
+    EXPECT_EQ(rt::SeekFile(200, 0, 3, &position), rt::NO_ERROR);
+    EXPECT_EQ(position, 3u);
     close(copy);
     close(200);
   });
@@ -98,12 +113,13 @@ TEST(OsFileInterface, DeleteAndMove) {
     ScratchFile a("a");
     ScratchFile b("b");
     std::string moved = a.path + ".moved";
-    EXPECT_TRUE(rt::MoveFile(a.path.c_str(), b.path.c_str()));  // the target exists: not replaced
-    EXPECT_FALSE(rt::MoveFile(a.path.c_str(), moved.c_str()));
+    EXPECT_NE(rt::MoveFile(a.path.c_str(), b.path.c_str()), rt::NO_ERROR);  // the target exists: not replaced
+    EXPECT_EQ(rt::MoveFile(a.path.c_str(), moved.c_str()), rt::NO_ERROR);
     EXPECT_EQ(access(a.path.c_str(), F_OK), -1);
-    EXPECT_FALSE(rt::DeleteFile(moved.c_str()));
-    EXPECT_TRUE(rt::DeleteFile(moved.c_str()));
-    EXPECT_NE(rt::GetLastOSResult(), 0u);
+    EXPECT_EQ(rt::DeleteFile(moved.c_str()), rt::NO_ERROR);
+    rt::ApiRet again = rt::DeleteFile(moved.c_str());
+    EXPECT_NE(again, rt::NO_ERROR);
+    EXPECT_EQ(rt::GetLastOSResult(), again);
   });
 }
 
@@ -118,7 +134,7 @@ TEST(OsFileInterface, MovingADirectoryIntoItselfFails) {
     std::string inside = directory + "/sub";
     ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
     std::string target = inside + "/moved";
-    EXPECT_TRUE(rt::MoveFile(directory.c_str(), target.c_str()));
+    EXPECT_EQ(rt::MoveFile(directory.c_str(), target.c_str()), rt::ERROR_ACCESS_DENIED);
     EXPECT_EQ(rt::GetLastOSResult(), rt::ERROR_ACCESS_DENIED);
     EXPECT_EQ(access(inside.c_str(), F_OK), 0);
     EXPECT_EQ(access(target.c_str(), F_OK), -1);
@@ -156,7 +172,7 @@ TEST(OsFileInterface, LockRangeTakesTheLockTheHandleCanHoldAtOnce) {
       int fd = open(file.path.c_str(), c.flags);
       ASSERT_GE(fd, 0) << c.name;
       auto start = std::chrono::steady_clock::now();
-      EXPECT_FALSE(rt::LockRange(fd, 2, 3)) << c.name;
+      EXPECT_EQ(rt::LockRange(fd, 2, 3), rt::NO_ERROR) << c.name;
       double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       EXPECT_LT(waited, 1.0) << c.name;
       EXPECT_EQ(rt::GetLastOSResult(), 0u) << c.name;
@@ -167,7 +183,7 @@ TEST(OsFileInterface, LockRangeTakesTheLockTheHandleCanHoldAtOnce) {
     int closed = open(file.path.c_str(), O_RDWR);
     close(closed);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(rt::LockRange(closed, 0, 3));
+    EXPECT_EQ(rt::LockRange(closed, 0, 3), rt::ERROR_INVALID_HANDLE);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(waited, 1.0);
     EXPECT_EQ(rt::GetLastOSResult(), rt::ERROR_INVALID_HANDLE);
@@ -191,15 +207,17 @@ TEST(OsFileInterface, LockRangeWaitsForTheTimeoutThenFails) {
     usleep(300000);
     int fd = open(file.path.c_str(), O_RDWR);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(rt::LockRange(fd, 0, 3));
+    rt::ApiRet refused = rt::LockRange(fd, 0, 3);
+    EXPECT_NE(refused, rt::NO_ERROR);
+    EXPECT_EQ(rt::GetLastOSResult(), refused);
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 4.9);
     EXPECT_LT(waited, 7.0);
-    EXPECT_FALSE(rt::LockRange(fd, 6, 4));  // no conflict
-    EXPECT_FALSE(rt::UnlockRange(fd, 6, 4));
+    EXPECT_EQ(rt::LockRange(fd, 6, 4), rt::NO_ERROR);  // no conflict
+    EXPECT_EQ(rt::UnlockRange(fd, 6, 4), rt::NO_ERROR);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_FALSE(rt::LockRange(fd, 0, 3));
+    EXPECT_EQ(rt::LockRange(fd, 0, 3), rt::NO_ERROR);
     close(fd);
   });
 }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
+#include "input/buffer_variable.h"
+#include "input/eof_eoln.h"
 #include "files/file_lifecycle.h"
 #include "files/file_list.h"
-#include "files/get_put.h"
+#include "input/get_put.h"
 #include "input_support.h"
 #include "memory/heap.h"
 #include "output/write_path.h"

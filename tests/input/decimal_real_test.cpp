@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "files/decimal_real.h"
+#include "input/decimal_real.h"
 
 namespace {
 

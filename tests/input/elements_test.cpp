@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "files/string_source.h"
+#include "input/string_source.h"
 #include "input_support.h"
 #include "memory/heap.h"
 #include "support/continuing_raises.h"

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
+#include "input/buffer_variable.h"
+#include "input/eof_eoln.h"
 #include "files/file_lifecycle.h"
-#include "files/get_put.h"
-#include "files/read_chars.h"
+#include "input/get_put.h"
+#include "input/read_chars.h"
 
 namespace input_test {
 

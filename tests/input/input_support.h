@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
-#include "files/get_put.h"
-#include "files/read_chars.h"
-#include "output/file_record.h"
+#include "input/buffer_variable.h"
+#include "input/eof_eoln.h"
+#include "input/get_put.h"
+#include "input/read_chars.h"
+#include "files/file_record.h"
 
 namespace input_test {
 

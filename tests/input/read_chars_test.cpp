@@ -6,12 +6,12 @@
 #include <climits>
 #include <string>
 
-#include "files/accumulate_digit.h"
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
-#include "files/get_put.h"
-#include "files/read_chars.h"
-#include "files/string_source.h"
+#include "input/accumulate_digit.h"
+#include "input/buffer_variable.h"
+#include "input/eof_eoln.h"
+#include "input/get_put.h"
+#include "input/read_chars.h"
+#include "input/string_source.h"
 #include "support/continuing_raises.h"
 #include "support/program_stack.h"
 

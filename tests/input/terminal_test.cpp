@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
+#include "input/buffer_variable.h"
+#include "input/eof_eoln.h"
 #include "files/file_lifecycle.h"
-#include "files/get_put.h"
+#include "input/get_put.h"
 #include "input_support.h"
 #include "memory/heap.h"
 #include "platform/failure_seam.h"

@@ -13,9 +13,9 @@
 
 #include "exceptions/thread_block.h"
 #include "files/file_list.h"
-#include "lifecycle/startup/argument_table.h"
+#include "startup/argument_table.h"
 #include "memory/heap_arena.h"
-#include "output/file_record.h"
+#include "files/file_record.h"
 #include "platform/thread_info.h"
 #include "support/program_stack.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/startup/argument_table.h"
+#include "startup/argument_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/startup/argument_table.h"
-#include "lifecycle/startup/command_line.h"
+#include "startup/argument_table.h"
+#include "startup/command_line.h"
 #include "support/process.h"
 
 namespace {

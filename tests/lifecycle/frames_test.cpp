@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "faults/fault_support.h"
 #include "support/program_stack.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "memory/heap.h"
-#include "lifecycle/startup/modules.h"
+#include "startup/modules.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "lifecycle/position_records.h"
+#include "frames/position_records.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "exceptions/thread_block.h"
-#include "lifecycle/floating_point.h"
-#include "lifecycle/frames.h"
+#include "frames/floating_point.h"
+#include "frames/frames.h"
 #include "platform/failure_seam.h"
 #include "platform/machine.h"
 #include "platform/memory_map.h"
 #include "platform/thread_info.h"
-#include "lifecycle/startup/argument_table.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/argument_table.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 #include "support/process.h"
 #include "platform/machine.h"
 

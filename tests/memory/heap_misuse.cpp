@@ -14,10 +14,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "memory/heap.h"
-#include "lifecycle/startup/argument_table.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/argument_table.h"
+#include "startup/program_entry.h"
 #include "strings/string_temps.h"
 #include "strings/temp_stack.h"
 

@@ -7,7 +7,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/handlers.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "support/catch.h"

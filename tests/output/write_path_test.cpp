@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "output/console.h"
-#include "output/file_error.h"
+#include "files/console.h"
+#include "files/file_error.h"
+#include "files/os_file_interface.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "platform/failure_seam.h"
@@ -201,11 +202,15 @@ TEST(RaiseFileError, NullRecordDoesNothing) {
   });
 }
 
-TEST(OsWrite, ReturnsTheCountOrMinusOne) {
+TEST(OsWrite, ReturnsTheCodeAndTheCount) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  EXPECT_EQ(rt::OsWrite(3, "abc", fds[1]), 3);
-  EXPECT_EQ(rt::OsWrite(3, "abc", 9999), -1);
+  uint32_t written = 99;
+  EXPECT_EQ(rt::OsWrite(3, "abc", fds[1], &written), rt::NO_ERROR);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(rt::OsWrite(3, "abc", 9999, &written), rt::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(rt::OsWrite(3, "abc", fds[1]), rt::NO_ERROR);  // the count is optional
   close(fds[0]);
   close(fds[1]);
 }

@@ -20,12 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/keyboard.h"
-#include "lifecycle/frames.h"
+#include "input/keyboard.h"
+#include "frames/frames.h"
 #include "platform/failure_seam.h"
 #include "platform/os_services.h"
 #include "strings/heap_string.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/program_entry.h"
 
 namespace {
 

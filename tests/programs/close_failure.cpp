@@ -4,11 +4,11 @@
 
 #include "files/file_lifecycle.h"
 #include "files/file_list.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
 

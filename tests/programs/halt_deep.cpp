@@ -8,11 +8,11 @@
 #include "files/file_lifecycle.h"
 #include "files/file_list.h"
 #include "files/os_file_interface.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
 
@@ -51,7 +51,7 @@ RT_PROCEDURE void WithLocalFile() {
   rt::FileRecord local;
   rt::InitFileRecord(rt::kFileText, &local);
   local.mode = rt::kModeWrite;
-  local.handle = rt::DuplicateHandle(1);
+  rt::DuplicateHandle(1, &local.handle);
   rt::AllocateFileBuffer(&local);
   local.cursor = local.buffer;
   local.remaining = static_cast<int32_t>(local.bufferSize);

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "platform/failure_seam.h"
 #include "platform/os_services.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/program_entry.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // then `k LEN [TEXT]` for entries 1 to N - 1.
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/integer_output.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/argument_table.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/argument_table.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "exceptions/handlers.h"
 #include "exceptions/raise.h"
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
-#include "lifecycle/position_records.h"
+#include "frames/frames.h"
+#include "frames/position_records.h"
 #include "output/write_statements.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace {
 

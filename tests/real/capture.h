@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/file_record.h"
+#include "files/file_record.h"
 
 namespace realtest {
 

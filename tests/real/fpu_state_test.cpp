@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "lifecycle/floating_point.h"
+#include "frames/floating_point.h"
 #include "output/real_fixed.h"
 #include "output/real_float.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "capture.h"
-#include "lifecycle/floating_point.h"
+#include "frames/floating_point.h"
 #include "output/real_fixed.h"
 #include "output/real_float.h"
 #include "reference_real.h"

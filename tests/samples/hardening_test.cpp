@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
-#include "output/file_record.h"
+#include "files/file_record.h"
 #include "support/process.h"
 
 namespace {

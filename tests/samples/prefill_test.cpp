@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "lifecycle/floating_point.h"
+#include "frames/floating_point.h"
 #include "output/real_module.h"
 #include "platform/machine.h"
-#include "lifecycle/startup/modules.h"
+#include "startup/modules.h"
 #include "support/process.h"
 #include "platform/machine.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "strings/string_layouts.h"
 #include "strings/string_temps.h"
 #include "strings/temp_stack.h"

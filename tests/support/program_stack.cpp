@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "exceptions/raise.h"
-#include "exceptions/report/report.h"
+#include "report/report.h"
 #include "exceptions/thread_block.h"
 #include "platform/os_services.h"
 #include "platform/stack_switch.h"

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 
 namespace test {
 

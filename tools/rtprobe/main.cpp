@@ -18,12 +18,12 @@
 // code 64, the code of a failed read or write of the runtime.
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/real_module.h"
 #include "probe_commands.h"
 #include "probe_output.h"
-#include "lifecycle/startup/modules.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/modules.h"
+#include "startup/program_entry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "probe_commands.h"
 #include "probe_output.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/program_entry.h"
 
 namespace probe {
 

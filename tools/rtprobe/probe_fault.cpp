@@ -36,8 +36,8 @@
 
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/runtime_flags.h"
-#include "lifecycle/floating_point.h"
-#include "lifecycle/frames.h"
+#include "frames/floating_point.h"
+#include "frames/frames.h"
 #include "platform/machine.h"
 #include "platform/os_services.h"
 #include "probe_commands.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "kzrt/kzrt.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "probe_faults.h"
 
 namespace probe {

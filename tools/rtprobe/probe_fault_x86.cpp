@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "exceptions/arithmetic_checks.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "probe_commands.h"
 #include "probe_faults.h"
 

@@ -3,10 +3,10 @@
 // termination completes the line.
 
 #include "files/file_lifecycle.h"
-#include "lifecycle/frames.h"
+#include "frames/frames.h"
 #include "output/write_statements.h"
 #include "probe_commands.h"
-#include "lifecycle/startup/program_entry.h"
+#include "startup/program_entry.h"
 
 namespace probe {
 

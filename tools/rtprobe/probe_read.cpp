@@ -6,11 +6,11 @@
 // time, and prints each piece in brackets.  It stops early, without `eof`,
 // when an error on the file was continued.
 
-#include "files/buffer_variable.h"
-#include "files/eof_eoln.h"
+#include "input/buffer_variable.h"
+#include "input/eof_eoln.h"
 #include "files/file_lifecycle.h"
-#include "files/get_put.h"
-#include "files/read_chars.h"
+#include "input/get_put.h"
+#include "input/read_chars.h"
 #include "output/write_statements.h"
 #include "probe_commands.h"
 #include "probe_output.h"

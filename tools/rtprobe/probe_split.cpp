@@ -3,7 +3,7 @@
 
 #include "probe_commands.h"
 #include "probe_output.h"
-#include "lifecycle/startup/argument_table.h"
+#include "startup/argument_table.h"
 
 namespace probe {
 

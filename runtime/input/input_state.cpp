@@ -1,0 +1,15 @@
+#include "input/input_state.h"
+
+#include "files/file_error.h"
+
+namespace rt {
+
+bool CheckInputState(FileRecord* file, ExceptionQualifier qualifier) {
+  if (file->kind >= kFileText && file->kind <= kLastFileKind && file->mode <= kModeReadWrite &&
+      file->lastError == 0)
+    return true;
+  RaiseFileError(file, 0, qualifier, ExcepUndefinedFile);
+  return false;
+}
+
+}  // namespace rt

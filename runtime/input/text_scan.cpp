@@ -1,0 +1,34 @@
+#include "input/text_scan.h"
+
+#include "exceptions/raise.h"
+#include "files/file_error.h"
+#include "input/input_state.h"
+#include "strings/heap_string.h"
+
+namespace rt {
+
+bool CheckReadable(FileRecord* file, ExceptionQualifier qualifier) {
+  if (!CheckInputState(file, qualifier)) return false;
+  if (file->mode == kModeRead || file->mode == kModeReadWrite) return true;
+  RaiseFileError(file, 0, qualifier, ExcepIncorrectMode);
+  return false;
+}
+
+void SkipSeparators(FileRecord* file) {
+  Settle(file);
+  while (!file->atEof && AtSeparator(file)) AdvanceInput(file);
+}
+
+void SkipItem(FileRecord* file) {
+  Settle(file);
+  while (!AtSeparator(file)) AdvanceInput(file);
+}
+
+void RaiseItemError(FileRecord* file, ExceptionQualifier qualifier, ExceptionCode code) {
+  ExceptionRecord* record = NewExceptionRecord(code, CompiledCallSite(__builtin_frame_address(0)), currentFrame,
+                                               QualifierWord(qualifier, 0), 0);
+  if (file->name != nullptr) SetExceptionText(HeapStringLength(file->name), file->name, record);
+  SignalException(record);
+}
+
+}  // namespace rt
