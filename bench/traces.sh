@@ -20,6 +20,9 @@
 # the ratio to glibc's, and the instructions of the replay loop alone
 # (callgrind, one run each; CALLGRIND=0 leaves them out).  Targets: time
 # <= 1.5 x glibc, peak memory <= 1.2 x glibc.
+# SCRIPTS=DIR keeps the replay scripts in DIR and replays those found there
+# instead of recording again (to compare changes of the heap on the same
+# allocations).
 # Usage: bench/traces.sh [build-dir]   (default: build-bench; the tools are
 # built with `all`)
 set -euo pipefail
@@ -51,6 +54,12 @@ done
 record() {
   local name=$1
   shift
+  if [[ -n ${SCRIPTS:-} && -s $SCRIPTS/$name.script ]]; then
+    printf '%-8s (kept) ' "$name"
+    cp "$SCRIPTS/$name.script" "$work/$name.script"
+    echo
+    return
+  fi
   mkdir "$work/$name.logs"
   KZ_TRACE=$work/$name.logs/log LD_PRELOAD=$bin/trace_logger.so "$@" >"$work/$name.out"
   local log
@@ -58,6 +67,7 @@ record() {
   printf '%-8s ' "$name"
   "$bin/trace_convert" "$log" "$work/$name.script"
   rm -rf "$work/$name.logs"
+  if [[ -n ${SCRIPTS:-} ]]; then mkdir -p "$SCRIPTS" && cp "$work/$name.script" "$SCRIPTS/"; fi
 }
 
 for k in 1 2 3 4 5 6 7 8 9 10; do cat "$source_dir"/docs/*.md; done >"$work/words.txt"

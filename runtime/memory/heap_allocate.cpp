@@ -74,16 +74,34 @@ void* Fail(void** variable) {
 // null when the system refuses it.  The arena is linked only once it holds
 // the block: a refused commitment leaves the heap as it was, and the arena
 // for the next try.  A fresh arena holds any block of a normalised size.
-HeapArena* CarveFromNewArena(uint32_t size, uint32_t* block) {
-  uint32_t number = 0;
-  HeapArena* arena = NewArena(&number);
+HeapArena* CarveFromNewArena(uint32_t size, uint32_t* block, uint32_t* number) {
+  HeapArena* arena = NewArena(number);
   if (arena == nullptr) return nullptr;
   if (CarveFromTop(arena, size, block) != Carve::Done) {
-    ReturnNewArena(arena, number);
+    ReturnNewArena(arena, *number);
     return nullptr;
   }
-  LinkArena(arena, number);
+  LinkArena(arena, *number);
   return arena;
+}
+
+// The first arena, in the order of creation, that gives the block: from its
+// free list, else from its top; a new arena when none can.  Null when the
+// system refuses a commitment or a new arena.  The summaries pass over the
+// arenas whose room is too small, which neither way could use.
+HeapArena* TakeBlock(uint32_t size, uint32_t* block, uint32_t* number) {
+  if (heapFirstArena == nullptr) return CarveFromNewArena(size, block, number);
+  for (uint32_t at = FirstArenaNumber();; at = arenaSummaries[at].next) {
+    if (size <= arenaSummaries[at].room) {
+      HeapArena* arena = ArenaOfNumber(at);
+      *number = at;
+      if (size <= arena->freeBytes && TakeFromFreeList(arena, IndexOfNumber(at), size, block)) return arena;
+      Carve carve = CarveFromTop(arena, size, block);
+      if (carve == Carve::Done) return arena;
+      if (carve == Carve::Refused) return nullptr;
+    }
+    if (arenaSummaries[at].next == 0) return CarveFromNewArena(size, block, number);
+  }
 }
 
 void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) {
@@ -91,29 +109,15 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
     RaiseAtCaller(ExcepThreads, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
     return Fail(variable);
   }
-  HeapArena* arena = heapFirstArena;
-  uint32_t number = FirstArenaNumber();
   uint32_t block = 0;
-  for (;;) {
-    if (arena == nullptr) {
-      arena = CarveFromNewArena(size, &block);
-      break;
-    }
-    if (size <= arena->freeBytes && TakeFromFreeList(arena, IndexOfNumber(number), size, &block)) break;
-    Carve carve = CarveFromTop(arena, size, &block);
-    if (carve == Carve::Done) break;
-    if (carve == Carve::Refused) {
-      arena = nullptr;
-      break;
-    }
-    number = arena->next;
-    arena = NextArena(arena);
-  }
+  uint32_t number = 0;
+  HeapArena* arena = TakeBlock(size, &block, &number);
   if (arena == nullptr) {
     heapUnlockHook();
     RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
     return Fail(variable);
   }
+  arenaSummaries[number].room = ArenaRoom(arena, IndexOfNumber(number));
   ShowHeapBlock(arena, block, size);
   void* address = ArenaBase(arena) + block;
   if (clear & 1) std::memset(address, 0, size);

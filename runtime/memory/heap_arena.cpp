@@ -15,6 +15,7 @@
 namespace rt {
 
 HeapArena* heapFirstArena;
+ArenaSummary arenaSummaries[kMaxArenas];
 
 namespace {
 
@@ -77,6 +78,8 @@ ArenaIndex* IndexOf(const HeapArena* arena) {
 }
 
 ArenaIndex* IndexOfNumber(uint32_t number) { return indexTable[number]; }
+
+HeapArena* ArenaOfNumber(uint32_t number) { return arenaTable[number]; }
 
 uint32_t FirstArenaNumber() { return firstNumber; }
 
@@ -153,6 +156,7 @@ HeapArena* NewArena(uint32_t* number) {
   // Creation numbers only rise, so the number of a `next` is never 0.
   *number = arenaCount++;
   arenaTable[*number] = arena;
+  arenaSummaries[*number] = {arena->end - arena->top, 0};
   EnterArena(*number);
   return arena;
 }
@@ -163,9 +167,10 @@ void LinkArena(HeapArena* arena, uint32_t number) {
     firstNumber = number;
     return;
   }
-  HeapArena* last = heapFirstArena;
-  while (HeapArena* after = NextArena(last)) last = after;
-  last->next = number;
+  uint32_t last = firstNumber;
+  while (arenaSummaries[last].next != 0) last = arenaSummaries[last].next;
+  arenaTable[last]->next = number;
+  arenaSummaries[last].next = number;
 }
 
 void ReturnNewArena(HeapArena* arena, uint32_t number) {

@@ -75,6 +75,20 @@ uint32_t FirstArenaNumber();
 // The arena created after `arena`, or null.
 HeapArena* NextArena(const HeapArena* arena);
 
+// Per arena, by creation number, what an allocation's walk over the arenas
+// needs, kept beside the arenas so that it passes over an arena that cannot
+// hold a block without touching the arena or its index: the larger of its
+// largest free block and the room above its top (no block larger than
+// that fits), and the number of the arena linked after it (0 for none).
+struct ArenaSummary {
+  uint32_t room;
+  uint32_t next;
+};
+extern ArenaSummary arenaSummaries[kMaxArenas];
+
+// The arena with creation number `number`.
+HeapArena* ArenaOfNumber(uint32_t number);
+
 // The arena whose used part (from its first block up to `top`) holds
 // `address`, or null, whatever the order of the arenas' addresses: found
 // by the 16 MB unit of the address space that the address lies in.

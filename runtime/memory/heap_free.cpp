@@ -14,9 +14,10 @@ namespace rt {
 
 namespace {
 
-// Releases [block, block + size) of `arena`; false when it is not a block
-// that the arena handed out and still holds.
-bool ReleaseIn(HeapArena* arena, ArenaIndex* index, uint32_t block, uint32_t size) {
+// Releases [block, block + size) of `arena`, creation number `number`;
+// false when it is not a block that the arena handed out and still holds.
+bool ReleaseIn(HeapArena* arena, uint32_t number, uint32_t block, uint32_t size) {
+  ArenaIndex* index = IndexOfNumber(number);
   if (block % 4 != 0) return false;
   uint64_t end = uint64_t{block} + size;
   if (end > arena->top) return false;
@@ -71,6 +72,7 @@ bool ReleaseIn(HeapArena* arena, ArenaIndex* index, uint32_t block, uint32_t siz
     ResizeFreeBlock(index, arena, node, lowerSize, nodeSize);
   if (upperSize != 0) UnindexFreeBlock(index, arena, upper, upperSize);
   arena->freeBytes += size;
+  arenaSummaries[number].room = ArenaRoom(arena, index);
   HideReleasedBlock(arena, block, size, lowerEnd == block);
   return true;
 }
@@ -84,8 +86,7 @@ void Release(void* block, uint32_t size, void* entryFrame) {
   uint32_t number = 0;
   HeapArena* arena = ArenaHolding(block, &number);
   bool released = arena != nullptr && size != 0 &&
-                  ReleaseIn(arena, IndexOfNumber(number),
-                            static_cast<uint32_t>(static_cast<char*>(block) - ArenaBase(arena)), size);
+                  ReleaseIn(arena, number, static_cast<uint32_t>(static_cast<char*>(block) - ArenaBase(arena)), size);
   heapUnlockHook();
   if (!released) RaiseAtCaller(ExcepPointer, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
 }

@@ -85,6 +85,15 @@ inline uint32_t FreeBlockSize(const ArenaIndex* index, const HeapArena* arena, u
   return size != 0 ? size : NodeSize(arena, offset);
 }
 
+// The room of an arena for its summary: the larger of its largest free
+// block (a saturated size counts as the whole arena) and the room above
+// its top.
+inline uint32_t ArenaRoom(const HeapArena* arena, const ArenaIndex* index) {
+  uint32_t largest = index->largest == kSegmentSaturated ? kArenaSize : uint32_t{index->largest} * 4;
+  uint32_t above = arena->end - arena->top;
+  return largest > above ? largest : above;
+}
+
 // The offset of the last free block that starts below `offset`, or the
 // sentinel; `offset` at most the arena's size.
 uint32_t FreeBlockBelow(const ArenaIndex* index, uint32_t offset);

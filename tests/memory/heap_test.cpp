@@ -263,6 +263,29 @@ TEST_F(Heap, ASecondArenaTakesWhatTheFirstCannotHold) {
   });
 }
 
+// The walk over the arenas passes over those too full for a block, and
+// comes back to one as soon as a release gives it room.
+TEST_F(Heap, FullArenasArePassedOverUntilAReleaseGivesThemRoom) {
+  OnFreshHeap([] {
+    constexpr int32_t kBig = rt::kHeapLargestBlock - 64;  // leaves 64 bytes above top
+    void* first = Allocate(kBig);
+    void* second = Allocate(kBig);
+    ASSERT_EQ(Locate(second), (Place{1, kFirst}));
+    // Exactly the room left, then arena after arena.
+    EXPECT_EQ(Locate(Allocate(64)), (Place{0, kFirst + kBig}));
+    EXPECT_EQ(Locate(Allocate(64)), (Place{1, kFirst + kBig}));
+    EXPECT_EQ(Locate(Allocate(64)), (Place{2, kFirst}));
+    rt::HeapFree(second, kBig);
+    EXPECT_EQ(Locate(Allocate(100)), (Place{1, kFirst + kBig - 100}));
+    rt::HeapFree(first, kBig);
+    EXPECT_EQ(Locate(Allocate(100)), (Place{0, kFirst + kBig - 100}));
+    // The nodes taken whole, the first arena's first.
+    EXPECT_EQ(Locate(Allocate(kBig - 100)), (Place{0, kFirst}));
+    EXPECT_EQ(Locate(Allocate(kBig - 100)), (Place{1, kFirst}));
+    EXPECT_EQ(Locate(Allocate(kBig - 100)), (Place{2, kFirst + 64}));
+  });
+}
+
 // The index commits with the arena: 8 bytes of position bits and 2 of
 // segment sizes per 256 bytes of the arena, each in whole pages.
 TEST_F(Heap, CommitmentFollowsTopByPages) {
