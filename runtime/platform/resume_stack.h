@@ -63,10 +63,11 @@ extern "C" void ResumeAfterSystemException();
 void PresetResumeFrame(char* block, const ContextRecord& context);
 
 // The floating-point state the resume code saves (x86_64/resume_state.cpp;
-// fixed_resume_state.cpp where it does not depend on the processor): detected once, at the first fault that is continued
-// (PlaceResumeStack), not at every start, since detecting it can be slow
-// (CPUID where a hypervisor answers it); later calls return at once.  Its
-// size in bytes once detected.
+// fixed_resume_state.cpp where it does not depend on the processor):
+// detected once, at the first fault that is continued (PlaceResumeStack),
+// not at every start, since detecting it can be slow (CPUID where a
+// hypervisor answers it); later calls return at once.  Its size in bytes
+// once detected.
 void DetectResumeStateSize();
 uintptr_t ResumeStateSize();
 
