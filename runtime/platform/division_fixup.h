@@ -1,8 +1,8 @@
 // Completing an integer division that faulted (#DE) as a division by one:
 // the quotient register receives the dividend (cut to the operand size) and
-// the remainder register 0, whatever the divisor operand is (each
-// architecture's trap_repairs.cpp; x86 decodes the instruction with
-// x86/division_decode.h).
+// the remainder register 0, whatever the divisor operand is
+// (x86/trap_repairs.cpp, which decodes the instruction with
+// x86/division_decode.h; aarch64/trap_repairs.cpp).
 #pragma once
 
 #include "platform/os_exceptions.h"

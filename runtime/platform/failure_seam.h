@@ -92,11 +92,4 @@ void PlaceReservations(ReservationPlacement placement, void* context);
 // Inside the layer: the address asked for the reservation, or null.
 void* TakeReservationPlace(uint32_t size);
 
-// The memory services' names for the same seam.
-using MemoryService = Service;
-inline void FailMemoryServiceCall(Service service, uint32_t skip, ApiRet code) {
-  FailServiceCall(service, skip, code);
-}
-inline void ClearMemoryServiceFailures() { ClearServiceFailures(); }
-
 }  // namespace rt

@@ -6,14 +6,14 @@
 // exception and, when no handler takes it, grows the region by one page.
 // The handlers run on the alternate signal stack, outside the program's.  A
 // fault that no handler continues, and a signal that is no fault of the
-// process's own, end the process with the signal's default action.
+// process's own, end the process with the signal's default action, a key
+// read's raw terminal put back first.
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdint>
 
-#include "platform/keyboard_services.h"
+#include "platform/default_action.h"
 #include "platform/memory_map.h"
 #include "platform/os_exceptions.h"
 #include "platform/resume_stack.h"
@@ -25,19 +25,6 @@ namespace rt {
 namespace {
 
 constexpr size_t kAltStackSize = 64 * 1024;
-
-[[noreturn]] void EndWithDefaultAction(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-  _exit(128 + signal);
-}
 
 // Offers the report; on a continue, writes the context back.
 bool Offer(ExceptionReportRecord* report, ContextRecord* context, ucontext_t* uc) {
@@ -64,12 +51,8 @@ uint32_t FloatingPointNumber(const ContextRecord& context, int code) {
 bool DescribeFault(int signal, const siginfo_t& info, const ucontext_t& uc, ContextRecord* context,
                    ExceptionReportRecord* report) {
   // A signal that another process or the program itself sent is no fault:
-  // it ends the process, and a key read's raw terminal is put back first, as
-  // the key reader does for the signals it catches.
-  if (info.si_code <= 0) {
-    RestoreKeyboardTerminalBeforeEnding();
-    return false;
-  }
+  // it ends the process.
+  if (info.si_code <= 0) return false;
   MachineFault fault = ReadMachineFault(signal, info, uc, context);
   report->address = reinterpret_cast<void*>(ContextInstruction(*context));
   switch (signal) {

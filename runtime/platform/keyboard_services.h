@@ -56,10 +56,4 @@ ApiRet KbdGetStatus(KeyboardStatus* status, uint16_t handle);
 ApiRet KbdHoldRawMode(uint16_t handle);
 ApiRet KbdReleaseRawMode(uint16_t handle);
 
-// For a signal handler of the layer about to end the process with a signal
-// that the key reader does not catch itself (the fault signals, which the
-// fault handler owns): puts the terminal's settings back when a key read has
-// them changed.  Async-signal-safe.
-void RestoreKeyboardTerminalBeforeEnding();
-
 }  // namespace rt

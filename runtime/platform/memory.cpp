@@ -103,7 +103,7 @@ uint32_t PageIndex(const Region& r, const void* address) {
 ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   PrepareStackForSystemCall();
   ApiRet injected;
-  if (TakeInjectedFailure(MemoryService::Reserve, &injected)) return injected;
+  if (TakeInjectedFailure(Service::Reserve, &injected)) return injected;
   if (size == 0 || (flags & kAccessBits) == 0) return ERROR_INVALID_PARAMETER;
   uint64_t pages = (uint64_t{size} + kPageSize - 1) / kPageSize;
   // The count is read with a write access: the table's first page is then
@@ -114,7 +114,7 @@ ApiRet DosAllocMem(void** base, uint32_t size, uint32_t flags) {
   // A region committed whole is mapped with its access at once; the commit
   // answers the failure seam as DosSetMem's would.
   ApiRet commitFailure = NO_ERROR;
-  bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(MemoryService::Commit, &commitFailure);
+  bool commit = (flags & PAG_COMMIT) != 0 && !TakeInjectedFailure(Service::Commit, &commitFailure);
   size_t length = pages * kPageSize;
   void* mapped =
       mmap(TakeReservationPlace(size), length, commit ? Protection(flags & kAccessBits) : PROT_NONE,
@@ -141,7 +141,7 @@ ApiRet DosSetMem(void* base, uint32_t size, uint32_t flags) {
   ForgetStackMargin();
   if ((flags & PAG_COMMIT) || (flags & PAG_GUARD)) {
     ApiRet injected;
-    if (TakeInjectedFailure(MemoryService::Commit, &injected)) return injected;
+    if (TakeInjectedFailure(Service::Commit, &injected)) return injected;
   }
   if (size == 0) return ERROR_INVALID_PARAMETER;
   if ((flags & PAG_COMMIT) && (flags & PAG_DECOMMIT)) return ERROR_INVALID_PARAMETER;

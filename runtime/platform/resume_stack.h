@@ -57,15 +57,17 @@ extern "C" void ResumeAfterSystemException();
 
 // Writes beside the hand-over block `block`, between it and the interrupted
 // stack pointer (where nothing that runs before the resume code can
-// overwrite it), what only the fault's context knows: each architecture's
-// resume_state.cpp (AArch64: the processor state that the way back installs).
+// overwrite it), what only the fault's context knows (x86/resume_frame.cpp:
+// nothing; aarch64/resume_return.cpp: the processor state that the way back
+// installs).
 void PresetResumeFrame(char* block, const ContextRecord& context);
 
-// The floating-point state the resume code saves (each architecture's
-// resume_state.cpp): detected once, at the first fault that is continued
-// (PlaceResumeStack), not at every start, since detecting it can be slow
-// (CPUID where a hypervisor answers it); later calls return at once.  Its
-// size in bytes once detected.
+// The floating-point state the resume code saves (x86_64/resume_state.cpp;
+// fixed_resume_state.cpp where it does not depend on the processor):
+// detected once, at the first fault that is continued (PlaceResumeStack),
+// not at every start, since detecting it can be slow (CPUID where a
+// hypervisor answers it); later calls return at once.  Its size in bytes
+// once detected.
 void DetectResumeStateSize();
 uintptr_t ResumeStateSize();
 

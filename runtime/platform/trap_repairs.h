@@ -1,6 +1,6 @@
 // The repairs of the overflow and bound-check traps, which move the saved
-// instruction address past the trap instruction (each architecture's
-// trap_repairs.cpp, with CompleteDivisionByOne of division_fixup.h).
+// instruction address past the trap instruction (x86/trap_repairs.cpp and
+// aarch64/trap_repairs.cpp, with CompleteDivisionByOne of division_fixup.h).
 #pragma once
 
 #include <cstdint>

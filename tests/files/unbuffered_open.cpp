@@ -43,11 +43,11 @@ KZ_PROCEDURE bool FitsWithoutNewArena(int32_t size) {
     fits = false;
     kz_end_handler();
   } else {
-    rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+    rt::FailServiceCall(rt::Service::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
     kz_heap_allocate(size, 0, nullptr);
     kz_pop_handler(&frame, &handler);
   }
-  rt::ClearMemoryServiceFailures();
+  rt::ClearServiceFailures();
   KZ_LEAVE(frame);
   return fits;
 }
@@ -70,9 +70,9 @@ KZ_PROCEDURE void MainBody() {
   FillTheArenas();
   // The node takes the bytes given back; the buffer finds no room.
   if (std::strcmp(chosen, "buffer") == 0) kz_heap_free(spare, kNodeSize);
-  rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+  rt::FailServiceCall(rt::Service::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
   kz_open_standard_file(true, &record);
-  rt::ClearMemoryServiceFailures();
+  rt::ClearServiceFailures();
   Line(&record, "to the record");
   Line(kz_standard_output, "continued");
   KZ_LEAVE(frame);

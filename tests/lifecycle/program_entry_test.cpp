@@ -99,7 +99,7 @@ TEST(ProgramEntry, LongProgramNameIsRecordedWith255) {
 
 struct Refusal {
   const char* name;
-  rt::MemoryService service;
+  rt::Service service;
   uint32_t skip;
 };
 
@@ -109,7 +109,7 @@ class RefusedStackTest : public testing::TestWithParam<Refusal> {};
 // service's code before anything else runs.
 TEST_P(RefusedStackTest, ReturnsTheServiceCodeAndRunsNothing) {
   const Refusal& r = GetParam();
-  rt::FailMemoryServiceCall(r.service, r.skip, 1234);
+  rt::FailServiceCall(r.service, r.skip, 1234);
   seen.ran = false;
   static const char commandLine[] = "prog\0";
   EXPECT_EQ(rt::ProgramEntry(observingImage, commandLine), 1234);
@@ -117,12 +117,12 @@ TEST_P(RefusedStackTest, ReturnsTheServiceCodeAndRunsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RefusedStackTest,
-                         testing::Values(Refusal{"Reservation", rt::MemoryService::Reserve, 0},
-                                         Refusal{"LowestPage", rt::MemoryService::Commit, 0},
-                                         Refusal{"TopPage", rt::MemoryService::Commit, 1},
-                                         Refusal{"GuardPage", rt::MemoryService::Commit, 2},
-                                         Refusal{"RuntimeStack", rt::MemoryService::Reserve, 1},
-                                         Refusal{"RuntimeStackPages", rt::MemoryService::Commit, 3}),
+                         testing::Values(Refusal{"Reservation", rt::Service::Reserve, 0},
+                                         Refusal{"LowestPage", rt::Service::Commit, 0},
+                                         Refusal{"TopPage", rt::Service::Commit, 1},
+                                         Refusal{"GuardPage", rt::Service::Commit, 2},
+                                         Refusal{"RuntimeStack", rt::Service::Reserve, 1},
+                                         Refusal{"RuntimeStackPages", rt::Service::Commit, 3}),
                          [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST(RefusedStack, ProcessEndsWithTheCodeAndWritesNothing) {

@@ -77,7 +77,7 @@ inline void FreshHeap() {
 
 class HeapTest : public ::testing::Test {
  protected:
-  void SetUp() override { rt::ClearMemoryServiceFailures(); }
+  void SetUp() override { rt::ClearServiceFailures(); }
 
   // Runs `body` on the program stack with a fresh heap.
   template <class F>

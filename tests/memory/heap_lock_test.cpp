@@ -84,7 +84,7 @@ TEST_F(HeapLocking, TheLockIsReleasedBeforeAnErrorIsRaised) {
       {"refused reservation",
        [] {
          rt::HeapAllocate(rt::kHeapLargestBlock, 0, nullptr);
-         rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+         rt::FailServiceCall(rt::Service::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
          rt::HeapAllocate(8, 0, nullptr);
        }},
   };

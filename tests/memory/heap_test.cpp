@@ -319,18 +319,18 @@ TEST_F(Heap, CommitmentFollowsTopByPages) {
 TEST_F(Heap, RefusedReservationsAndCommitmentsGiveNoBlock) {
   struct Case {
     const char* what;
-    rt::MemoryService service;
+    rt::Service service;
     int32_t first, second;  // the second request needs the refused service
   } cases[] = {
-      {"reservation of a new arena", rt::MemoryService::Reserve, 15000000, 2000000},
-      {"first page of a new arena", rt::MemoryService::Commit, 15000000, 2000000},
-      {"pages for a carve", rt::MemoryService::Commit, 16, 8000},
+      {"reservation of a new arena", rt::Service::Reserve, 15000000, 2000000},
+      {"first page of a new arena", rt::Service::Commit, 15000000, 2000000},
+      {"pages for a carve", rt::Service::Commit, 16, 8000},
   };
   for (const Case& c : cases) {
     OnFreshHeap([&] {
       Allocate(c.first);
       Snapshot before = Take();
-      rt::FailMemoryServiceCall(c.service, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+      rt::FailServiceCall(c.service, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
       EXPECT_EQ(Outcome([&] { rt::HeapAllocate(c.second, 0, nullptr); }), kNoMemory) << c.what;
       EXPECT_EQ(Take(), before) << c.what;
       // The next request is served.
@@ -346,16 +346,16 @@ TEST_F(Heap, RefusedReservationsAndCommitmentsGiveNoBlock) {
 // leaves the heap as it was, with no new arena linked; the next allocation
 // is served from the new arena.
 TEST_F(Heap, EveryRefusalForANewArenaLeavesTheHeapAsItWas) {
-  for (rt::MemoryService service : {rt::MemoryService::Reserve, rt::MemoryService::Commit}) {
+  for (rt::Service service : {rt::Service::Reserve, rt::Service::Commit}) {
     bool served = false;
     for (uint32_t skip = 0; !served && skip < 32; ++skip) {
       OnFreshHeap([&] {
         Allocate(15000000);
         Snapshot before = Take();
-        rt::FailMemoryServiceCall(service, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
+        rt::FailServiceCall(service, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
         Raised raised = Outcome([] { rt::HeapAllocate(2000000, 0, nullptr); });
         if (rt::ServiceFailurePending(service)) {  // the allocation made fewer calls
-          rt::ClearMemoryServiceFailures();
+          rt::ClearServiceFailures();
           served = true;
           EXPECT_EQ(raised, Nothing());
           return;
@@ -389,12 +389,12 @@ TEST_F(Heap, RefusedFirstPagesOfNewArenasTakeNoMoreAddressSpace) {
     Allocate(rt::kHeapLargestBlock);  // the next allocation needs a new arena
     // The new arena's index first: a refused reservation leaves it made.
     for (uint32_t skip = 0; rt::IndexOfNumber(rt::FirstArenaNumber() + 1) == nullptr; ++skip) {
-      rt::FailMemoryServiceCall(rt::MemoryService::Reserve, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
+      rt::FailServiceCall(rt::Service::Reserve, skip, rt::ERROR_NOT_ENOUGH_MEMORY);
       ASSERT_EQ(Outcome([] { rt::HeapAllocate(16, 0, nullptr); }), kNoMemory);
     }
     uint64_t before = AddressSpaceBytes();
     for (int i = 0; i < 100; ++i) {
-      rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+      rt::FailServiceCall(rt::Service::Commit, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
       ASSERT_EQ(Outcome([] { rt::HeapAllocate(16, 0, nullptr); }), kNoMemory) << i;
     }
     EXPECT_LT(AddressSpaceBytes() - before, 2u * rt::kArenaSize);
@@ -406,7 +406,7 @@ TEST_F(Heap, RefusedFirstPagesOfNewArenasTakeNoMoreAddressSpace) {
 TEST_F(Heap, ARefusedFirstArenaIsCreatedByTheNextAllocation) {
   test::OnProgramStack([] {
     rt::heapFirstArena = nullptr;
-    rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+    rt::FailServiceCall(rt::Service::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(Outcome([] { rt::HeapInit(); }), kNoMemory);
     EXPECT_EQ(rt::heapFirstArena, nullptr);
     EXPECT_EQ(rt::HeapFreeBytes(), 0u);

@@ -49,11 +49,11 @@ TEST(Memory, RefusesWhatLiesOutsideARegion) {
 
 TEST(Memory, SeamFailsTheChosenCall) {
   void* base = nullptr;
-  rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 1, 8);
+  rt::FailServiceCall(rt::Service::Reserve, 1, 8);
   EXPECT_EQ(rt::DosAllocMem(&base, kPage, rt::PAG_READ | rt::PAG_WRITE), rt::NO_ERROR);
   EXPECT_EQ(rt::DosAllocMem(&base, kPage, rt::PAG_READ | rt::PAG_WRITE), 8u);
   EXPECT_EQ(rt::DosAllocMem(&base, kPage, rt::PAG_READ | rt::PAG_WRITE), rt::NO_ERROR);
-  rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, 487);
+  rt::FailServiceCall(rt::Service::Commit, 0, 487);
   EXPECT_EQ(rt::DosSetMem(base, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), 487u);
   EXPECT_EQ(rt::DosSetMem(base, kPage, rt::PAG_COMMIT | rt::PAG_DEFAULT), rt::NO_ERROR);
 }
@@ -219,7 +219,7 @@ TEST(Memory, CommittedAtReservation) {
     p[0] = 1;
     p[c.size - 1] = 1;
   }
-  rt::FailMemoryServiceCall(rt::MemoryService::Commit, 0, 8);
+  rt::FailServiceCall(rt::Service::Commit, 0, 8);
   EXPECT_EQ(rt::DosAllocMem(&base, kPage, rt::PAG_READ | rt::PAG_WRITE | rt::PAG_COMMIT), 8u);
   EXPECT_EQ(rt::QueryPage(base), rt::PageState::Reserved);
 }

@@ -25,8 +25,8 @@ const rt::ProgramImage image{MainBody};
 
 int main(int argc, char** argv) {
   if (argc == 4) {
-    auto service = std::strcmp(argv[1], "reserve") == 0 ? rt::MemoryService::Reserve : rt::MemoryService::Commit;
-    rt::FailMemoryServiceCall(service, static_cast<uint32_t>(std::atoi(argv[2])),
+    auto service = std::strcmp(argv[1], "reserve") == 0 ? rt::Service::Reserve : rt::Service::Commit;
+    rt::FailServiceCall(service, static_cast<uint32_t>(std::atoi(argv[2])),
                               static_cast<rt::ApiRet>(std::atoi(argv[3])));
   }
   return rt::ProcessMain(argc, argv, image);

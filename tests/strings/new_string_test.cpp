@@ -18,7 +18,7 @@ namespace {
 
 template <class F>
 void OnFreshHeap(F&& body) {
-  rt::ClearMemoryServiceFailures();
+  rt::ClearServiceFailures();
   test::OnProgramStack([&] {
     rt::heapFirstArena = nullptr;  // a fresh heap for every case
     rt::HeapInit();
@@ -146,11 +146,11 @@ TEST(NewHeapString, WithoutABlockTheVariableIsNil) {
   OnFreshHeap([] {
     rt::HeapAllocate(rt::kHeapLargestBlock, 0, nullptr);  // the first arena is full
     test::ContinuingRaises continuing;
-    rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+    rt::FailServiceCall(rt::Service::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
     uint8_t* first = reinterpret_cast<uint8_t*>(&first);
     rt::NewHeapString(&first, 10, 0);
     EXPECT_EQ(first, nullptr);
-    rt::FailMemoryServiceCall(rt::MemoryService::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
+    rt::FailServiceCall(rt::Service::Reserve, 0, rt::ERROR_NOT_ENOUGH_MEMORY);
     void* variable = &variable;
     rt::NewString(&variable, 10, 0);
     EXPECT_EQ(variable, nullptr);

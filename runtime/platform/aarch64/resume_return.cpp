@@ -2,14 +2,18 @@
 // signal mask and the alternate signal stack of the frame that rt_sigreturn
 // installs (arch/resume_layout.h), as they are now, so that the return
 // leaves both as it found them.  The resume code has written the registers,
-// the stack pointer, the pc, NZCV and the FPSIMD record.
+// the stack pointer, the pc, NZCV and the FPSIMD record; the processor state
+// of the fault, which no instruction reads whole, the handler writes beside
+// the hand-over block (PresetResumeFrame).
 
 #include <signal.h>
 #include <ucontext.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "arch/resume_layout.h"
+#include "platform/resume_stack.h"
 
 namespace {
 
@@ -33,3 +37,11 @@ extern "C" void rt_prepare_resume_return(unsigned char* frame) {
   sigaltstack(nullptr, &context->uc_stack);
   sigprocmask(SIG_SETMASK, nullptr, &context->uc_sigmask);
 }
+
+namespace rt {
+
+void PresetResumeFrame(char* block, const ContextRecord& context) {
+  std::memcpy(block + (RT_RESUME_FAULT_STATE - RT_RESUME_HAND_OVER), &context.pstate, sizeof context.pstate);
+}
+
+}  // namespace rt

@@ -72,21 +72,21 @@ ResumeAfterSystemException:
         SAVED_AT(DW_RA, DW_EBP, 4)
         SAVED_AT(DW_EBP, DW_EBP, 0)
         pushfl
-        SAVED_AT(DW_EFLAGS, DW_EBP, 0x7c)
+        SAVED_AT(DW_EFLAGS, DW_EBP, SLOT_FLAGS)
         leal    -(SLOTS_SIZE - 4)(%esp), %esp
         movl    %ebx, SLOT_EBX(%ebp)
-        SAVED_AT(DW_EBX, DW_EBP, 0x74)
+        SAVED_AT(DW_EBX, DW_EBP, SLOT_EBX)
         movl    %ecx, SLOT_ECX(%ebp)
-        SAVED_AT(DW_ECX, DW_EBP, 0x70)
+        SAVED_AT(DW_ECX, DW_EBP, SLOT_ECX)
         movl    %edx, SLOT_EDX(%ebp)
-        SAVED_AT(DW_EDX, DW_EBP, 0x6c)
+        SAVED_AT(DW_EDX, DW_EBP, SLOT_EDX)
         movl    %esi, SLOT_ESI(%ebp)
-        SAVED_AT(DW_ESI, DW_EBP, 0x68)
+        SAVED_AT(DW_ESI, DW_EBP, SLOT_ESI)
         movl    %edi, SLOT_EDI(%ebp)
-        SAVED_AT(DW_EDI, DW_EBP, 0x64)
+        SAVED_AT(DW_EDI, DW_EBP, SLOT_EDI)
         movl    RECORD_FRAME(%eax), %ecx        // the value that the hand-over displaced
         movl    %ecx, SLOT_EAX(%ebp)
-        SAVED_AT(DW_EAX, DW_EBP, 0x78)
+        SAVED_AT(DW_EAX, DW_EBP, SLOT_EAX)
 
         // The floating-point state: FXSAVE.  The runtime runs with an empty
         // x87 stack and the interrupted control word.

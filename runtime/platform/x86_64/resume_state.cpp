@@ -21,9 +21,6 @@ constexpr uint32_t kOsXsaveBit = 1u << 27;
 
 }  // namespace
 
-// The resume code takes everything from the interrupted registers.
-void PresetResumeFrame(char*, const ContextRecord&) {}
-
 uintptr_t ResumeStateSize() { return rt_resume_xsave_size; }
 
 void DetectResumeStateSize() {

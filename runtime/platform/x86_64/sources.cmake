@@ -2,7 +2,5 @@
 target_sources(kzrt PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/context.S
   ${CMAKE_CURRENT_LIST_DIR}/resume.S
-  ${CMAKE_CURRENT_LIST_DIR}/resume_state.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/signal_context.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/trap_repairs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../x86/division_decode.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/resume_state.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/../x86/sources.cmake)

@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace rt {
+#include "platform/context_groups.h"
 
-// Which register groups a context record holds.
-inline constexpr uint32_t CONTEXT_CONTROL = 0x01;         // pc, sp, x29, x30, pstate
-inline constexpr uint32_t CONTEXT_INTEGER = 0x02;         // the other general registers
-inline constexpr uint32_t CONTEXT_SEGMENTS = 0x04;        // never set
-inline constexpr uint32_t CONTEXT_FLOATING_POINT = 0x08;  // FPSR, FPCR, the vector registers
+namespace rt {
 
 // The cumulative exception flags of FPSR: invalid operation, division by
 // zero, overflow, underflow, inexact and input denormal.

@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace rt {
+#include "platform/context_groups.h"
 
-// Which register groups a context record holds.
-inline constexpr uint32_t CONTEXT_CONTROL = 0x01;  // eip, esp, ebp, eflags
-inline constexpr uint32_t CONTEXT_INTEGER = 0x02;  // the other general registers
-inline constexpr uint32_t CONTEXT_SEGMENTS = 0x04;
-inline constexpr uint32_t CONTEXT_FLOATING_POINT = 0x08;  // the FSAVE image
+namespace rt {
 
 // The x87 state in the FSAVE layout, as the signal context holds it; the
 // kernel restores the unit from this part.

@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace rt {
+#include "platform/context_groups.h"
 
-// Which register groups a context record holds.
-inline constexpr uint32_t CONTEXT_CONTROL = 0x01;  // rip, rsp, rbp, rflags
-inline constexpr uint32_t CONTEXT_INTEGER = 0x02;  // the other general registers
-inline constexpr uint32_t CONTEXT_SEGMENTS = 0x04;
-inline constexpr uint32_t CONTEXT_FLOATING_POINT = 0x08;  // the FXSAVE image
+namespace rt {
 
 // The FXSAVE image of the x87, MMX and SSE state.
 struct alignas(16) FloatingPointState {
