@@ -12,7 +12,7 @@ namespace rt {
 
 // The report of an exception that no handler took: it returns only when the
 // program may continue.  The report lives above output and files
-// (exceptions/report); start-up installs it.  Until then an exception that
+// (report/); start-up installs it.  Until then an exception that
 // no handler takes ends the program with the exit code -1.
 using UnhandledReport = void (*)(ExceptionRecord* record);
 void SetUnhandledReport(UnhandledReport report);

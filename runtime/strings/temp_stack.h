@@ -1,4 +1,4 @@
-// Reserving room on the temporary stack (lifecycle/temp_position.h): the
+// Reserving room on the temporary stack (frames/temp_position.h): the
 // region is allocated on first use, and a reservation that does not fit
 // raises.
 #pragma once
