@@ -34,6 +34,12 @@ void SignalException(ExceptionRecord* record);
 // Raises `code` at `address` in the current frame.
 void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address);
 
+// Raises `code` at `address` in `frame` with the `length` characters at
+// `characters` as information text (SetExceptionText: at most 255 are
+// kept); no text when `length` is 0.  Returns when the program may go on.
+void RaiseWithText(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address,
+                   ProcedureFrame* frame, uint32_t length, const void* characters);
+
 // Raises `code` at the place in compiled code whose call led to the runtime
 // entry with machine frame `entryFrame`: the entry passes
 // __builtin_frame_address(0), or the entry frame handed down to it.  Inline,
