@@ -54,6 +54,14 @@ void RaiseWithText(uint32_t code, uint16_t qualifierWord, int32_t information, C
 // the overflow check on; nothing otherwise.
 [[gnu::noinline]] void RaiseStringOverflow(uint8_t qualifier);
 
+// `count` characters cut to the `room` a string has: `room`, after the
+// overflow with `qualifier` (RaiseStringOverflow), when there are more.
+[[gnu::always_inline]] inline uint32_t CutToRoom(uint32_t count, uint32_t room, uint8_t qualifier) {
+  if (count <= room) return count;
+  RaiseStringOverflow(qualifier);
+  return room;
+}
+
 // ExcepStringIndex with the index as information unless 1 <= index <= bound.
 [[gnu::noinline]] void CheckStringIndex(int32_t index, int32_t bound);
 
