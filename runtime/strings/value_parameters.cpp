@@ -21,7 +21,7 @@ uint8_t* PlaceValue(const TempView& temp, uint32_t size, uint32_t offset, uint32
   if (size > temp.storage) ReserveTempBytes(size - temp.storage, where);
   uint8_t* value = end - size;
   __builtin_memmove(value + offset, temp.Characters(), count);
-  RestoreTempPosition(value);
+  SetTempTop(value);
   return value;
 }
 
