@@ -83,6 +83,13 @@ void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAdd
   SignalException(NewExceptionRecord(code, address, currentFrame, qualifierWord, information));
 }
 
+void RaiseWithText(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address,
+                   ProcedureFrame* frame, uint32_t length, const void* characters) {
+  ExceptionRecord* record = NewExceptionRecord(code, address, frame, qualifierWord, information);
+  if (length > 0) SetExceptionText(length, characters, record);
+  SignalException(record);
+}
+
 void RaiseStringOverflow(uint8_t qualifier) {
   if (!(StringCheckFlags() & kMarkerStringOverflowCheck)) return;
   RaiseAtCaller(ExcepStringOverflow, QualifierWord(qualifier, 0), 0, __builtin_frame_address(0));
@@ -98,11 +105,9 @@ void RaiseCaseError(int32_t selector, CodeAddress address) {
 }
 
 void RaiseUserException(const uint8_t* message, int32_t information) {
-  ExceptionRecord* record =
-      NewExceptionRecord(ExcepUser, CompiledCallSite(__builtin_frame_address(0)), currentFrame,
-                         QualifierWord(ExcepNoQualifier, 0), information);
-  if (message != nullptr && message[0] > 0) SetExceptionText(message[0], message + 1, record);
-  SignalException(record);
+  RaiseWithText(ExcepUser, QualifierWord(ExcepNoQualifier, 0), information,
+                CompiledCallSite(__builtin_frame_address(0)), currentFrame, message != nullptr ? message[0] : 0,
+                message != nullptr ? message + 1 : nullptr);
 }
 
 // The current record: record 0 while one exception is signalled or handled,

@@ -34,6 +34,12 @@ void SignalException(ExceptionRecord* record);
 // Raises `code` at `address` in the current frame.
 void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address);
 
+// Raises `code` at `address` in `frame` with the `length` characters at
+// `characters` as information text (SetExceptionText: at most 255 are
+// kept); no text when `length` is 0.  Returns when the program may go on.
+void RaiseWithText(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAddress address,
+                   ProcedureFrame* frame, uint32_t length, const void* characters);
+
 // Raises `code` at the place in compiled code whose call led to the runtime
 // entry with machine frame `entryFrame`: the entry passes
 // __builtin_frame_address(0), or the entry frame handed down to it.  Inline,
@@ -47,6 +53,14 @@ void RaiseAt(uint32_t code, uint16_t qualifierWord, int32_t information, CodeAdd
 // ExcepStringOverflow with `qualifier`, when the nearest compiled frame has
 // the overflow check on; nothing otherwise.
 [[gnu::noinline]] void RaiseStringOverflow(uint8_t qualifier);
+
+// `count` characters cut to the `room` a string has: `room`, after the
+// overflow with `qualifier` (RaiseStringOverflow), when there are more.
+[[gnu::always_inline]] inline uint32_t CutToRoom(uint32_t count, uint32_t room, uint8_t qualifier) {
+  if (count <= room) return count;
+  RaiseStringOverflow(qualifier);
+  return room;
+}
 
 // ExcepStringIndex with the index as information unless 1 <= index <= bound.
 [[gnu::noinline]] void CheckStringIndex(int32_t index, int32_t bound);

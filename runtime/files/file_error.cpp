@@ -9,11 +9,8 @@ void RaiseFileError(FileRecord* file, int32_t information, ExceptionQualifier qu
                     ExceptionCode code) {
   if (file == nullptr) return;
   file->lastError = code;
-  ExceptionRecord* record =
-      NewExceptionRecord(code, CompiledCallSite(__builtin_frame_address(0)), currentFrame,
-                         QualifierWord(qualifier, 0), information);
-  if (file->name != nullptr) SetExceptionText(HeapStringLength(file->name), file->name, record);
-  SignalException(record);
+  RaiseWithText(code, QualifierWord(qualifier, 0), information, CompiledCallSite(__builtin_frame_address(0)),
+                currentFrame, file->name != nullptr ? HeapStringLength(file->name) : 0, file->name);
 }
 
 }  // namespace rt

@@ -11,7 +11,7 @@ __thread TempStack tempStack;
 // bytes open: when the top lies in the middle of a granule, the whole
 // granule stays open, so the four bytes just below the top are not checked.
 #if defined(RT_ASAN)
-void MoveTempTop(uint8_t* top) {
+void SetTempTopWithShadow(uint8_t* top) {
   uint8_t* lower = tempStack.lower;
   uint8_t* upper = tempStack.upper;
   uint8_t* from = tempStack.top != nullptr ? tempStack.top : upper;

@@ -23,27 +23,28 @@ extern __thread TempStack tempStack;
 using TempMark = uint8_t*;
 
 #if defined(RT_ASAN)
-// Moves the top to `top` (null: the empty stack), poisoning what it gives
-// back or opening what it takes.
-void MoveTempTop(uint8_t* top);
+// SetTempTop of the sanitizer build: poisons what the move gives back and
+// opens what it takes.
+void SetTempTopWithShadow(uint8_t* top);
 #endif
+
+// Makes `top` (null: the empty stack) the newest temporary's place: the
+// bytes between the old top and it are given back when it lies above, taken
+// when it lies below.  A result settled in place sets its new top this way.
+[[gnu::always_inline]] inline void SetTempTop(uint8_t* top) {
+#if defined(RT_ASAN)
+  SetTempTopWithShadow(top);
+#else
+  tempStack.top = top;
+#endif
+}
 
 [[gnu::always_inline]] inline TempMark RecordTempPosition() { return tempStack.top; }
-[[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) {
-#if defined(RT_ASAN)
-  MoveTempTop(mark);
-#else
-  tempStack.top = mark;
-#endif
-}
+
+// Back to a recorded position: the temporaries pushed since are released.
+[[gnu::always_inline]] inline void RestoreTempPosition(TempMark mark) { SetTempTop(mark); }
 
 // Releases `bytes` bytes from the top.
-[[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) {
-#if defined(RT_ASAN)
-  MoveTempTop(tempStack.top + bytes);
-#else
-  tempStack.top += bytes;
-#endif
-}
+[[gnu::always_inline]] inline void ReleaseTempBytes(uint32_t bytes) { SetTempTop(tempStack.top + bytes); }
 
 }  // namespace rt

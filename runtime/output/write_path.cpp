@@ -15,23 +15,67 @@ void DiscardCharacter(uint8_t, FileRecord*) {}
 
 OutputProcedure outputProcedure = DiscardCharacter;
 
+namespace {
+
+// The buffer's procedure: whole runs into the buffer, flushed whenever it
+// becomes full; the same bytes and flushes as one character at a time.
+[[gnu::always_inline]] inline void PutIntoBuffer(FileRecord* file, uint32_t count, const uint8_t* bytes) {
+  while (count > 0) {
+    uint32_t room = static_cast<uint32_t>(file->remaining);
+    uint32_t run = count < room ? count : room;
+    std::memcpy(file->cursor, bytes, run);
+    file->cursor += run;
+    file->remaining -= static_cast<int32_t>(run);
+    bytes += run;
+    count -= run;
+    if (file->remaining == 0) Flush(file);
+  }
+}
+
+// A string's procedure: what fits goes in, the rest is dropped and
+// endOfLine tells the statement's end so.  A string target is never flushed.
+[[gnu::always_inline]] inline void PutIntoString(FileRecord* file, uint32_t count, const uint8_t* bytes) {
+  uint32_t room = static_cast<uint32_t>(file->remaining);
+  uint32_t run = count < room ? count : room;
+  if (run > 0) {
+    std::memcpy(file->cursor, bytes, run);
+    file->cursor += run;
+    file->remaining -= static_cast<int32_t>(run);
+  }
+  if (run < count) file->endOfLine = 1;
+}
+
+void PutToProcedure(FileRecord* file, uint32_t count, const uint8_t* bytes) {
+  for (; count > 0; --count) outputProcedure(*bytes++, file);
+}
+
+// Echo: each character goes to handle 2 (whatever becomes of it) before it
+// goes into the buffer.
+void PutWithEcho(FileRecord* file, uint32_t count, const uint8_t* bytes) {
+  for (; count > 0; --count, ++bytes) {
+    OsWrite(1, bytes, 2);
+    PutIntoBuffer(file, 1, bytes);
+  }
+}
+
+// `count` characters through the procedure of the record's target.
+[[gnu::always_inline]] inline void PutThroughTarget(FileRecord* file, uint32_t count, const uint8_t* bytes) {
+  switch (OutputTargetOf(file)) {
+    case OutputTarget::kBuffer:
+      return PutIntoBuffer(file, count, bytes);
+    case OutputTarget::kString:
+      return PutIntoString(file, count, bytes);
+    case OutputTarget::kProcedure:
+      return PutToProcedure(file, count, bytes);
+    case OutputTarget::kEcho:
+      return PutWithEcho(file, count, bytes);
+  }
+}
+
+}  // namespace
+
 [[gnu::noinline]] void PutCharSpecial(FileRecord* file, uint8_t character) {
-  if (file->flags & kFlagStringTarget) {
-    if (file->remaining == 0) {
-      file->endOfLine = 1;  // overflow: the character is dropped
-      return;
-    }
-    --file->remaining;
-    *file->cursor++ = character;
-    return;
-  }
-  if (file->flags & kFlagProcedureTarget) {
-    outputProcedure(character, file);
-    return;
-  }
-  OsWrite(1, &character, 2);  // echo
-  *file->cursor++ = character;
-  if (--file->remaining == 0) Flush(file);
+  PutThroughTarget(file, 1, &character);
 }
 
 void WriteRepeated(FileRecord* file, int32_t count, uint8_t character) {
@@ -49,35 +93,7 @@ void WriteRepeated(FileRecord* file, int32_t count, uint8_t character) {
 }
 
 void WriteBytes(FileRecord* file, uint32_t count, const void* bytes) {
-  auto* at = static_cast<const uint8_t*>(bytes);
-  if (file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget)) {
-    if (file->flags == kFlagStringTarget) {
-      // What fits goes in at once; the rest is dropped, as PutChar drops it.
-      uint32_t room = static_cast<uint32_t>(file->remaining);
-      uint32_t run = count < room ? count : room;
-      if (run > 0) {
-        std::memcpy(file->cursor, at, run);
-        file->cursor += run;
-        file->remaining -= static_cast<int32_t>(run);
-      }
-      if (run < count) file->endOfLine = 1;
-      return;
-    }
-    for (; count > 0; --count) PutCharSpecial(file, *at++);
-    return;
-  }
-  // Whole runs into the buffer; the same bytes and flushes as one PutChar
-  // per byte.
-  while (count > 0) {
-    uint32_t room = static_cast<uint32_t>(file->remaining);
-    uint32_t run = count < room ? count : room;
-    std::memcpy(file->cursor, at, run);
-    file->cursor += run;
-    file->remaining -= static_cast<int32_t>(run);
-    at += run;
-    count -= run;
-    if (file->remaining == 0) Flush(file);
-  }
+  PutThroughTarget(file, count, static_cast<const uint8_t*>(bytes));
 }
 
 }  // namespace rt

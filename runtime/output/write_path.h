@@ -12,13 +12,34 @@ namespace rt {
 using OutputProcedure = void (*)(uint8_t character, FileRecord* file);
 extern OutputProcedure outputProcedure;
 
-// PutChar for string targets, echo and procedure targets.
+// Where a record's characters go.  Opening a record or diverting it (into a
+// string, to a procedure, or a refused statement's items) sets the flags
+// that choose its target; OutputTargetOf is the one reading of them, and
+// every write goes through the procedure of the target it names.
+enum class OutputTarget : uint8_t {
+  kBuffer,     // the buffer, flushed to the handle whenever it becomes full
+  kString,     // a character area: what does not fit is dropped (endOfLine)
+  kProcedure,  // outputProcedure, one character at a time
+  kEcho,       // each character to handle 2 at once, then into the buffer
+};
+
+inline constexpr uint16_t kTargetFlags = kFlagStringTarget | kFlagEcho | kFlagProcedureTarget;
+
+[[gnu::always_inline]] inline OutputTarget OutputTargetOf(const FileRecord* file) {
+  uint16_t special = file->flags & kTargetFlags;
+  if (special == 0) return OutputTarget::kBuffer;
+  if (special & kFlagStringTarget) return OutputTarget::kString;
+  if (special & kFlagProcedureTarget) return OutputTarget::kProcedure;
+  return OutputTarget::kEcho;
+}
+
+// PutChar for the targets other than the buffer.
 void PutCharSpecial(FileRecord* file, uint8_t character);
 
 // Puts one character: the common case is a store, an increment and a
 // decrement, with a flush when the buffer becomes full.
 [[gnu::always_inline]] inline void PutChar(FileRecord* file, uint8_t character) {
-  if ((file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget)) == 0) {
+  if (OutputTargetOf(file) == OutputTarget::kBuffer) {
     PutBuffered(file, character);
     return;
   }
@@ -32,8 +53,9 @@ void PutCharSpecial(FileRecord* file, uint8_t character);
 // WriteBytes.
 [[gnu::always_inline]] inline uint8_t* RunPlace(FileRecord* file, uint32_t count) {
   auto room = static_cast<uint32_t>(file->remaining);
-  uint16_t special = file->flags & (kFlagStringTarget | kFlagEcho | kFlagProcedureTarget);
-  if (special == 0 ? room > count : special == kFlagStringTarget && room >= count) {
+  OutputTarget target = OutputTargetOf(file);
+  bool fits = target == OutputTarget::kBuffer ? room > count : target == OutputTarget::kString && room >= count;
+  if (fits) [[likely]] {
     uint8_t* at = file->cursor;
     file->cursor = at + count;
     file->remaining = static_cast<int32_t>(room - count);

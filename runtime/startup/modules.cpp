@@ -36,10 +36,8 @@ bool CheckModuleVersion(const uint8_t* name, uint32_t ownVersion, uint32_t expec
   if (activeCheckCount == kMaxCheckDepth) return true;
   activeChecks[activeCheckCount++] = importingCall;
   if (ownVersion != 0 && ownVersion != expectedVersion) {
-    ExceptionRecord* record = NewExceptionRecord(ExcepInitialization, __builtin_return_address(0), nullptr,
-                                                 QualifierWord(ExcepIncorrectVersion, 0), 0);
-    SetExceptionText(name[0], name + 1, record);
-    SignalException(record);
+    RaiseWithText(ExcepInitialization, QualifierWord(ExcepIncorrectVersion, 0), 0, __builtin_return_address(0),
+                  nullptr, name[0], name + 1);
   }
   return false;
 }

@@ -10,13 +10,15 @@ void CheckAssertion(bool condition) {
     ReleaseTopTemp();
     return;
   }
+  // The message is copied out before its temporary is released: the
+  // handlers see the temporaries as they were before the statement.
   TempView message = TopTemp();
-  ExceptionRecord* record =
-      NewExceptionRecord(ExcepLocalExtension, CompiledCallSite(__builtin_frame_address(0)),
-                         currentFrame, QualifierWord(ExcepAssertion, 0), 0);
-  if (message.length > 0) SetExceptionText(message.length, message.Characters(), record);
+  uint32_t length = message.length < kInfoTextCapacity ? message.length : kInfoTextCapacity;
+  uint8_t text[kInfoTextCapacity];
+  __builtin_memcpy(text, message.Characters(), length);
   ReleaseTopTemp();
-  SignalException(record);
+  RaiseWithText(ExcepLocalExtension, QualifierWord(ExcepAssertion, 0), 0,
+                CompiledCallSite(__builtin_frame_address(0)), currentFrame, length, text);
 }
 
 }  // namespace rt

@@ -38,11 +38,15 @@ static_assert(offsetof(kz_substring, count) == offsetof(Substring, count));
 kz_string_destination ToC(StringDestination d) { return {d.next, d.free}; }
 StringDestination FromC(kz_string_destination d) { return {d.next, d.free}; }
 
-// The repair of a conversion given a negative size: the top temporary
-// becomes the empty one, which fits a value of any size without a cut.
-void EmptyTopTemp() {
+// The size given to a conversion of the top temporary into a value.  A
+// refused one (RefusedLength) is repaired as 0, the temporary becoming the
+// empty one, which fits a value of any size without a cut.
+[[gnu::always_inline]] inline uint32_t ValueSize(uint32_t size, void* entryFrame) {
+  if (!RefusedLength(size, entryFrame)) [[likely]]
+    return size;
   DropTemp();
   PushChars("", 0);
+  return 0;
 }
 
 }  // namespace
@@ -131,18 +135,10 @@ uint32_t kz_index_of_char(const void* characters, uint32_t length, uint8_t chara
   return rt::IndexOfChar(characters, length, character);
 }
 uint8_t* kz_temp_to_char_array(uint32_t length) {
-  if (rt::RefusedLength(length, __builtin_frame_address(0))) {
-    rt::EmptyTopTemp();
-    length = 0;
-  }
-  return rt::TempToCharArray(length);
+  return rt::TempToCharArray(rt::ValueSize(length, __builtin_frame_address(0)));
 }
 uint8_t* kz_temp_to_bounded_value(uint32_t capacity) {
-  if (rt::RefusedLength(capacity, __builtin_frame_address(0))) {
-    rt::EmptyTopTemp();
-    capacity = 0;
-  }
-  return rt::TempToBoundedValue(capacity);
+  return rt::TempToBoundedValue(rt::ValueSize(capacity, __builtin_frame_address(0)));
 }
 uint8_t* kz_temp_to_short_value(uint8_t maxLength) { return rt::TempToShortValue(maxLength); }
 

@@ -14,25 +14,27 @@ struct Bytes16 {
 // The longest move of MoveShortBytes.
 inline constexpr uint32_t kShortMove = 64;
 
+// A move of `count` bytes, sizeof(Word) to twice that: two reads of one
+// word from the start and the end, overlapping in the middle, then the two
+// writes.
+template <class Word>
+[[gnu::always_inline]] inline void MoveBothEnds(uint8_t* d, const uint8_t* s, uint32_t count) {
+  Word a, b;
+  __builtin_memcpy(&a, s, sizeof a);
+  __builtin_memcpy(&b, s + count - sizeof b, sizeof b);
+  __builtin_memcpy(d, &a, sizeof a);
+  __builtin_memcpy(d + count - sizeof b, &b, sizeof b);
+}
+
 // A move of at most kShortMove bytes.
 [[gnu::always_inline]] inline void MoveShortBytes(void* to, const void* from, uint32_t count) {
   auto* d = static_cast<uint8_t*>(to);
   auto* s = static_cast<const uint8_t*>(from);
-  // Two reads of one width from the start and the end, overlapping in the
-  // middle, then the two writes.
   if (count <= 16) {
     if (count >= 8) {
-      uint64_t a, b;
-      __builtin_memcpy(&a, s, 8);
-      __builtin_memcpy(&b, s + count - 8, 8);
-      __builtin_memcpy(d, &a, 8);
-      __builtin_memcpy(d + count - 8, &b, 8);
+      MoveBothEnds<uint64_t>(d, s, count);
     } else if (count >= 4) {
-      uint32_t a, b;
-      __builtin_memcpy(&a, s, 4);
-      __builtin_memcpy(&b, s + count - 4, 4);
-      __builtin_memcpy(d, &a, 4);
-      __builtin_memcpy(d + count - 4, &b, 4);
+      MoveBothEnds<uint32_t>(d, s, count);
     } else if (count > 0) {
       uint8_t a = s[0], b = s[count >> 1], c = s[count - 1];
       d[0] = a;
@@ -40,11 +42,7 @@ inline constexpr uint32_t kShortMove = 64;
       d[count - 1] = c;
     }
   } else if (count <= 32) {
-    Bytes16 a, b;
-    __builtin_memcpy(&a, s, 16);
-    __builtin_memcpy(&b, s + count - 16, 16);
-    __builtin_memcpy(d, &a, 16);
-    __builtin_memcpy(d + count - 16, &b, 16);
+    MoveBothEnds<Bytes16>(d, s, count);
   } else {
     Bytes16 a, b, c, e;
     __builtin_memcpy(&a, s, 16);

@@ -30,7 +30,7 @@ void SettleTemp(uint8_t* at, uint32_t length, uint8_t* end) {
   StoreDescriptor(at, MakeStringDescriptor(length));
   uint8_t* result = end - (4 + area);
   if (result != at) MoveBytes(result, at, 4 + area);
-  RestoreTempPosition(result);
+  SetTempTop(result);
 }
 
 // The concatenation of `top` and the temporary below it, `left` and `right`
@@ -50,7 +50,7 @@ template <void (*Move)(void*, const void*, uint32_t)>
   Move(characters, top.Characters(), left);
   ZeroAreaEnd(characters, length, area);
   StoreDescriptor(result, MakeStringDescriptor(length));
-  RestoreTempPosition(result);
+  SetTempTop(result);
 }
 
 // Operands of more than kShortMove characters, and a result too long for a

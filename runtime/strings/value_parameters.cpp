@@ -21,7 +21,7 @@ uint8_t* PlaceValue(const TempView& temp, uint32_t size, uint32_t offset, uint32
   if (size > temp.storage) ReserveTempBytes(size - temp.storage, where);
   uint8_t* value = end - size;
   __builtin_memmove(value + offset, temp.Characters(), count);
-  RestoreTempPosition(value);
+  SetTempTop(value);
   return value;
 }
 
@@ -29,11 +29,7 @@ uint8_t* PlaceValue(const TempView& temp, uint32_t size, uint32_t offset, uint32
 
 uint8_t* TempToCharArray(uint32_t length) {
   TempView temp = TopTemp();
-  uint32_t count = temp.length;
-  if (count > length) {
-    RaiseStringOverflow(ExcepValueParameter);
-    count = length;
-  }
+  uint32_t count = CutToRoom(temp.length, length, ExcepValueParameter);
   uint32_t size = RoundUpTo4(length);
   uint8_t* value = PlaceValue(temp, size, 0, count, CompiledCallSite(__builtin_frame_address(0)));
   __builtin_memset(value + count, kBlank, size - count);
@@ -42,11 +38,7 @@ uint8_t* TempToCharArray(uint32_t length) {
 
 uint8_t* TempToBoundedValue(uint32_t capacity) {
   TempView temp = TopTemp();
-  uint32_t count = temp.length;
-  if (count > capacity) {
-    RaiseStringOverflow(ExcepValueParameter);
-    count = capacity;
-  }
+  uint32_t count = CutToRoom(temp.length, capacity, ExcepValueParameter);
   uint32_t size = StringAreaSize(capacity);
   uint8_t* value = PlaceValue(temp, size, 0, count, CompiledCallSite(__builtin_frame_address(0)));
   __builtin_memset(value + count, 0, size - count);
@@ -57,11 +49,7 @@ uint8_t* TempToBoundedValue(uint32_t capacity) {
 
 uint8_t* TempToShortValue(uint8_t maxLength) {
   TempView temp = TopTemp();
-  uint32_t count = temp.length;
-  if (count > maxLength) {
-    RaiseStringOverflow(ExcepValueParameter);
-    count = maxLength;
-  }
+  uint32_t count = CutToRoom(temp.length, maxLength, ExcepValueParameter);
   uint32_t size = RoundUpTo4(maxLength + 1u);
   uint8_t* value = PlaceValue(temp, size, 1, count, CompiledCallSite(__builtin_frame_address(0)));
   value[0] = static_cast<uint8_t>(count);
@@ -71,11 +59,7 @@ uint8_t* TempToShortValue(uint8_t maxLength) {
 
 uint8_t* TempToShortInPlace() {
   TempView temp = TopTemp();
-  uint32_t count = temp.length;
-  if (count > kMaxShortLength) {
-    RaiseStringOverflow(ExcepNoQualifier);
-    count = kMaxShortLength;
-  }
+  uint32_t count = CutToRoom(temp.length, kMaxShortLength, ExcepNoQualifier);
   uint8_t* area = temp.Characters();
   // The area holds at least L + 2 bytes, so the characters fit one place up.
   __builtin_memmove(area + 1, area, count);

@@ -10,6 +10,7 @@
 #include "files/console.h"
 #include "files/file_error.h"
 #include "files/os_file_interface.h"
+#include "output/integer_output.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
 #include "platform/failure_seam.h"
@@ -195,6 +196,96 @@ TEST_F(WritePathTest, ProcedureTargetHandsEveryCharacterOver) {
   rt::PutChar(&target, '!');
   EXPECT_EQ(received, "xyz!");
 }
+
+// Every way of writing sends a record's characters to the one target its
+// flags choose: the string target before the procedure, the procedure before
+// the echo.  The writes fill more than the 128 places, so that a buffer is
+// flushed once and a string target drops the rest.
+struct TargetCase {
+  const char* name;
+  uint16_t flags;
+  bool buffered;  // the characters go into the buffer, flushed when full
+  bool string;    // they go into the area, and what does not fit is dropped
+  bool procedure;
+  bool echoed;
+};
+
+class WriteTargetTest : public WritePathTest, public testing::WithParamInterface<TargetCase> {};
+
+std::string handed;
+void Hand(uint8_t c, rt::FileRecord*) { handed += static_cast<char>(c); }
+
+// Everything written to handle 2 while `write` runs.
+template <class Write>
+std::string StandardErrorOf(Write write) {
+  int fds[2];
+  if (pipe(fds) != 0) return "(no pipe)";
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  int saved = dup(2);
+  dup2(fds[1], 2);
+  write();
+  dup2(saved, 2);
+  close(saved);
+  close(fds[1]);
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(fds[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(fds[0]);
+  return text;
+}
+
+TEST_P(WriteTargetTest, EveryWriteGoesToTheChosenTarget) {
+  const TargetCase& c = GetParam();
+  file_.flags = c.flags;
+  handed.clear();
+  rt::outputProcedure = Hand;
+  std::string echo = StandardErrorOf([&] {
+    rt::PutChar(&file_, 'a');
+    rt::WriteBytes(&file_, 3, "bcd");
+    rt::WriteRepeated(&file_, 2, 'e');
+    rt::WriteInteger(&file_, 3, 7);  // a run placed whole when it goes in
+    rt::WriteRepeated(&file_, 130, 'x');
+  });
+  const std::string all = "abcdee  7" + std::string(130, 'x');
+  const std::string inBuffer(reinterpret_cast<const char*>(buffer_), sizeof buffer_);
+  std::vector<std::string> writes = Writes();
+  EXPECT_EQ(echo, c.echoed ? all : "");
+  EXPECT_EQ(handed, c.procedure ? all : "");
+  if (c.buffered) {
+    EXPECT_EQ(writes, (std::vector<std::string>{all.substr(0, 128)}));
+    EXPECT_EQ(inBuffer.substr(0, all.size() - 128), all.substr(128));
+    EXPECT_EQ(file_.remaining, static_cast<int32_t>(256 - all.size()));
+    EXPECT_EQ(file_.endOfLine, 0);
+  } else {
+    EXPECT_TRUE(writes.empty());
+  }
+  if (c.string) {
+    EXPECT_EQ(inBuffer, all.substr(0, 128));
+    EXPECT_EQ(file_.remaining, 0);
+    EXPECT_EQ(file_.endOfLine, 1);  // characters were dropped
+  }
+  if (c.procedure) {
+    EXPECT_EQ(inBuffer, std::string(sizeof buffer_, '\0'));
+    EXPECT_EQ(file_.remaining, static_cast<int32_t>(rt::kTextBufferSize));
+  }
+}
+
+constexpr uint16_t kString = rt::kFlagStringTarget, kEcho = rt::kFlagEcho, kProcedure = rt::kFlagProcedureTarget;
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, WriteTargetTest,
+    testing::Values(TargetCase{"Buffer", rt::kFlagStandard, true, false, false, false},
+                    TargetCase{"CharDevice", rt::kFlagCharDevice, true, false, false, false},
+                    TargetCase{"String", kString, false, true, false, false},
+                    TargetCase{"StringOnADevice", kString | rt::kFlagCharDevice, false, true, false, false},
+                    TargetCase{"StringBeforeEcho", kString | kEcho, false, true, false, false},
+                    TargetCase{"StringBeforeProcedure", kString | kProcedure, false, true, false, false},
+                    TargetCase{"StringBeforeBoth", kString | kProcedure | kEcho, false, true, false, false},
+                    TargetCase{"Procedure", kProcedure, false, false, true, false},
+                    TargetCase{"ProcedureBeforeEcho", kProcedure | kEcho, false, false, true, false},
+                    TargetCase{"Echo", kEcho, true, false, false, true}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
 TEST(RaiseFileError, NullRecordDoesNothing) {
   test::OnProgramStack([] {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "strings/assertion.h"
 #include "strings/temp_stack.h"
@@ -39,6 +40,27 @@ TEST(Assertion, TakesItsMessageFromTheTemporaries) {
     EXPECT_EQ(rt::RecordTempPosition(), base);
     rt::RestoreTempPosition(before);
   });
+}
+
+// The message as the information text: none for an empty one, at most 255
+// characters of a longer one; the temporary is released whatever its length.
+TEST(Assertion, CutsItsMessageToTheTextsRoom) {
+  const std::string longest(255, 'm');
+  const struct {
+    std::string message, text;
+  } cases[] = {{"", ""}, {"x", "x"}, {longest, longest}, {longest + "overflow", longest}};
+  for (const auto& c : cases) {
+    test::OnProgramStack([&] {
+      rt::TempMark before = rt::RecordTempPosition();
+      test::Caught caught = test::Protect([&] {
+        PushMessage(c.message.c_str());
+        rt::CheckAssertion(false);
+      });
+      EXPECT_TRUE(caught.taken);
+      EXPECT_EQ(caught.text, c.text) << c.message.size();
+      EXPECT_EQ(rt::RecordTempPosition(), before);
+    });
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "strings/short_moves.h"
 #include "support/catch.h"
 #include "support/continuing_raises.h"
 #include "support/program_stack.h"
@@ -253,6 +254,27 @@ TEST(CompletingAStore, ACharArrayIsPaddedWithBlanks) {
     rt::PadWithBlanks(to);
     EXPECT_EQ(std::string(a.characters, a.characters + 10), "One,two,  ");
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The stores' moves: every length up to past the short moves' longest, to a
+// place that overlaps the source from either side or not at all, gives what
+// memmove gives and writes nothing beyond the destination.
+TEST(MoveBytes, IsAMemmoveForEveryLengthAndOverlap) {
+  constexpr int kSpan = 96;
+  for (uint32_t count = 0; count <= rt::kShortMove + 8; ++count) {
+    for (int shift : {-17, -8, -3, -1, 0, 1, 3, 8, 17, 80}) {
+      uint8_t moved[2 * kSpan + 64], expected[sizeof moved];
+      for (size_t i = 0; i < sizeof moved; ++i) moved[i] = expected[i] = static_cast<uint8_t>(i * 7 + 1);
+      uint8_t* from = moved + 32;
+      rt::MoveBytes(from + shift, from, count);
+      std::memmove(expected + 32 + shift, expected + 32, count);
+      ASSERT_EQ(std::memcmp(moved, expected, sizeof moved), 0) << "count " << count << ", shift " << shift;
+    }
+  }
 }
 
 }  // namespace
