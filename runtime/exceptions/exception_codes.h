@@ -56,6 +56,9 @@ struct EnumName {
 // `maxIndex`; "?" for an index above it.
 EnumName LookupEnumName(const uint8_t* table, uint32_t maxIndex, uint32_t index);
 
+// The same name as messages show it: without the prefix ("?" as it is).
+EnumName ShownEnumName(const uint8_t* table, uint32_t maxIndex, uint32_t index);
+
 // Kind (ExcepLanguage, ExcepSystem or ExcepUser for user-defined) and, for a
 // language code, category of a code.
 ExceptionCode KindOf(ExceptionCode code);

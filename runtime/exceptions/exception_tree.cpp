@@ -25,6 +25,12 @@ EnumName LookupEnumName(const uint8_t* table, uint32_t maxIndex, uint32_t index)
   return EnumName{at + 1, at[0]};
 }
 
+EnumName ShownEnumName(const uint8_t* table, uint32_t maxIndex, uint32_t index) {
+  EnumName name = LookupEnumName(table, maxIndex, index);
+  if (name.length <= kNamePrefixLength) return name;
+  return EnumName{name.characters + kNamePrefixLength, static_cast<uint8_t>(name.length - kNamePrefixLength)};
+}
+
 ExceptionCode KindOf(ExceptionCode code) {
   if (CodeIsA(ExcepLanguage, code)) return ExcepLanguage;
   if (CodeIsA(ExcepSystem, code)) return ExcepSystem;

@@ -49,8 +49,8 @@ void LinkHandler(ProcedureFrame* frame, HandlerRecord* handler, DispatchCode dis
 }
 
 // For each code of `codes` (ended by kExceptionListEnd): when the record's
-// code is or descends from it, takes the exception: calls UnwindHook with the
-// discarded stack, resets the frame chain and the temporaries, and resumes in
+// code is or descends from it, takes the exception: calls the unwind hooks with
+// the discarded stack, resets the frame chain and the temporaries, and resumes in
 // the handler body.  Returns when no code matches.
 [[gnu::noinline]] void MatchExceptionList(DispatchContext* context, const uint8_t* codes);
 

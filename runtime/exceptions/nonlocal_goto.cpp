@@ -12,11 +12,8 @@ void PrepareLabel(JumpLabel* label) {
 }
 
 void NonLocalGoto(ProcedureFrame* target, const JumpLabel* label) {
-  if (target == kMainProgramFrame) {
-    target = currentFrame;
-    while (target != nullptr && target->link != nullptr && target->link->link != nullptr)
-      target = target->link;
-  }
+  // The main program's frame is the one that the outermost frame called.
+  if (target == kMainProgramFrame) target = FrameCalledBy(OutermostFrame());
   ProcedureFrame* left = target != nullptr ? FrameCalledBy(target) : nullptr;
   if (left == nullptr) {
     RaiseAtCaller(ExcepGOTO, QualifierWord(ExcepNoQualifier, 1), 0, __builtin_frame_address(0));

@@ -26,7 +26,7 @@ void PrepareLabel(JumpLabel* label);
   (::rt::PrepareLabel(&(label)), ::rt::rt_capture_jump_point(&(label).point) != 0)
 
 // Jumps to `label` in the enclosing frame `target` (or kMainProgramFrame):
-// calls UnwindHook with the discarded stack, resets the frame chain, the
+// calls the unwind hooks with the discarded stack, resets the frame chain, the
 // temporaries and the nesting count.  A target that is not an enclosing frame
 // raises ExcepGOTO with severity 1.
 [[noreturn, gnu::noinline]] void NonLocalGoto(ProcedureFrame* target, const JumpLabel* label);

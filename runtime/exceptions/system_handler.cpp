@@ -17,6 +17,7 @@
 #include "platform/os_services.h"
 #include "platform/process.h"
 #include "platform/resume_layout.h"
+#include "platform/standard_error_line.h"
 #include "platform/trap_repairs.h"
 #include "exceptions/termination.h"
 
@@ -114,34 +115,15 @@ bool TranslateFloatingFault(const ExceptionReportRecord* report, ContextRecord* 
   return true;
 }
 
-class MessageLine {
- public:
-  void Put(const char* text) {
-    while (*text) Put(static_cast<uint8_t>(*text++));
-  }
-  void Put(uint8_t byte) {
-    if (used_ < sizeof bytes_) bytes_[used_++] = byte;
-  }
-  void Write() {
-    uint32_t written;
-    DosWrite(2, bytes_, used_, &written);
-  }
-
- private:
-  uint8_t bytes_[96];
-  uint32_t used_ = 0;
-};
-
 [[noreturn]] void EndAfterStackExhaustion() { Halt(-1); }
 
 // No stack is left for signalling the record: the program ends with a
 // message, in the thread's own context, on the runtime stack.
 void EndForLackOfStack(ContextRecord* context, const ExceptionRecord* record) {
-  MessageLine line;
-  line.Put("\r\nException detected with no stack left to report it: ");
-  EnumName name = LookupEnumName(ExceptionNames, kMaxExceptionCode, record->code);
-  for (uint32_t i = kNamePrefixLength; i < name.length; ++i) line.Put(name.characters[i]);
-  line.Put("\r\n");
+  StandardErrorLine line;
+  line.Text("\r\nException detected with no stack left to report it: ");
+  EnumName name = ShownEnumName(ExceptionNames, kMaxExceptionCode, record->code);
+  line.Characters(name.characters, name.length);
   line.Write();
   if (!PlaceEndingCall(context, EndAfterStackExhaustion)) ExitProcess(-1);
 }

@@ -7,29 +7,17 @@
 
 namespace rt {
 
-DiversionEnd diversionEnd;
-
-namespace {
-
-void EndDiversion(const void* lowest, const void* highest) {
-  if (diversionEnd != nullptr) diversionEnd(lowest, highest);
-}
-
-}  // namespace
-
 void TransferControl(const TransferTarget& target, const ProcedureFrame* outermostLeft,
                      void (*atDepth)()) {
+  const void* lowest = nullptr;
+  const void* highest = nullptr;
   if (outermostLeft != nullptr) {
     // The destination resumes at the stack level it had when it made the
     // call that led here.
-    char* highest = CallerStackLevel(outermostLeft->machineFrame);
-    auto* lowest =
-        static_cast<char*>(StackLevelSeenFrom(CurrentStackPointer(), outermostLeft->machineFrame));
-    EndDiversion(lowest, highest);
-    UnwindHook(static_cast<uint32_t>(highest - lowest), lowest);
-  } else {
-    EndDiversion(nullptr, nullptr);
+    highest = CallerStackLevel(outermostLeft->machineFrame);
+    lowest = StackLevelSeenFrom(CurrentStackPointer(), outermostLeft->machineFrame);
   }
+  CallUnwindHooks(lowest, highest);
   currentFrame = target.frame;
   RestoreTempPosition(target.temps);
   CurrentThreadBlock()->nesting = target.nesting;

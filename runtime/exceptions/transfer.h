@@ -21,19 +21,12 @@ struct TransferTarget {
   int32_t nesting;          // the nesting count there
 };
 
-// Ends a pending statement diversion when a transfer leaves the statement
-// unfinished, given the discarded range (null, null when none is reported).
-// Output sets it when it diverts a statement; until then nothing is pending.
-using DiversionEnd = void (*)(const void* lowest, const void* highest);
-extern DiversionEnd diversionEnd;
-
 // Discards the stack from the stack pointer up to the level at which
-// `outermostLeft` was called: ends a pending statement diversion and calls
-// UnwindHook with exactly that range.  Then restores the frame chain, the
-// temporaries' position and the nesting count, runs `atDepth` (when given)
-// while the discarded frames still hold their memory, and jumps.  With
-// `outermostLeft` null no range is reported and a pending diversion gives its
-// record its fields back.
+// `outermostLeft` was called: calls the unwind hooks with exactly that range
+// (unwind_hook.h).  Then restores the frame chain, the temporaries' position
+// and the nesting count, runs `atDepth` (when given) while the discarded
+// frames still hold their memory, and jumps.  With `outermostLeft` null the
+// hooks are told of no range (null, null).
 [[noreturn, gnu::noinline]] void TransferControl(const TransferTarget& target,
                                                  const ProcedureFrame* outermostLeft,
                                                  void (*atDepth)() = nullptr);

@@ -3,11 +3,16 @@
 namespace rt {
 
 namespace {
-void IgnoreRange(uint32_t, void*) {}
+UnwindHook unwindHooks[static_cast<uint8_t>(UnwindHookUser::Count)];
 }  // namespace
 
-UnwindHookProcedure UnwindHook = IgnoreRange;
+void SetUnwindHook(UnwindHookUser user, UnwindHook hook) { unwindHooks[static_cast<uint8_t>(user)] = hook; }
 
-void SetUnwindHook(UnwindHookProcedure hook) { UnwindHook = hook; }
+UnwindHook InstalledUnwindHook(UnwindHookUser user) { return unwindHooks[static_cast<uint8_t>(user)]; }
+
+void CallUnwindHooks(const void* lowest, const void* highest) {
+  for (UnwindHook hook : unwindHooks)
+    if (hook != nullptr) hook(lowest, highest);
+}
 
 }  // namespace rt

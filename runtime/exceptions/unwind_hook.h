@@ -1,15 +1,24 @@
-// The procedure called with every stack range that a non-local exit
-// discards: its length and its lowest address.
+// The procedures told of every stack range that a transfer of control
+// discards, [lowest, highest), before it jumps.  The layers above install
+// them: output ends a write statement that the transfer leaves unfinished,
+// files releases the file records that lay in the discarded frames.  A
+// transfer that discards no range (Halt) tells them (null, null).
 #pragma once
 
 #include <cstdint>
 
 namespace rt {
 
-using UnwindHookProcedure = void (*)(uint32_t length, void* lowest);
+using UnwindHook = void (*)(const void* lowest, const void* highest);
 
-extern UnwindHookProcedure UnwindHook;
+// Who installed a hook; the hooks are called in this order.
+enum class UnwindHookUser : uint8_t { StatementDiversion, FileRecords, Count };
 
-void SetUnwindHook(UnwindHookProcedure hook);
+// Installs `hook` (null: none) for `user`, in place of the one it had.
+void SetUnwindHook(UnwindHookUser user, UnwindHook hook);
+UnwindHook InstalledUnwindHook(UnwindHookUser user);
+
+// Calls every installed hook with the discarded range.
+void CallUnwindHooks(const void* lowest, const void* highest);
 
 }  // namespace rt

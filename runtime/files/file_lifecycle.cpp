@@ -64,7 +64,7 @@ void AllocateFileBuffer(FileRecord* file) {
   void* buffer = nullptr;
   HeapAllocate(static_cast<int32_t>(file->bufferSize), 0, &buffer);
   file->buffer = static_cast<uint8_t*>(buffer);
-  SetUnwindHook(ReleaseFilesInRange);
+  SetUnwindHook(UnwindHookUser::FileRecords, ReleaseFilesInRange);
 }
 
 namespace {
@@ -168,13 +168,11 @@ void CloseAllFiles() {
   if (consoleOutputLost && ExitCode == 0) ExitCode = ExcepOSFailure;
 }
 
-void ReleaseFilesInRange(uint32_t length, void* start) {
-  auto* lowest = static_cast<char*>(start);
-  char* end = lowest + length;
+void ReleaseFilesInRange(const void* lowest, const void* highest) {
   FileRecord* file = FirstOpenFile();
   while (file != nullptr) {
-    auto* at = reinterpret_cast<char*>(file);
-    if (at < lowest || at >= end) {
+    auto* at = reinterpret_cast<const char*>(file);
+    if (at < static_cast<const char*>(lowest) || at >= static_cast<const char*>(highest)) {
       file = NextOpenFile(file);
       continue;
     }

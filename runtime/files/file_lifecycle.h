@@ -12,7 +12,8 @@ namespace rt {
 // device (redirected to a file or a pipe).
 extern uint8_t stdRedirected;
 
-// buffer := bufferSize bytes from the heap; UnwindHook := ReleaseFilesInRange.
+// buffer := bufferSize bytes from the heap; the file records' unwind hook :=
+// ReleaseFilesInRange.
 void AllocateFileBuffer(FileRecord* file);
 
 // kFlagCharDevice exactly when the handle is a character device other than
@@ -47,7 +48,7 @@ void CloseAllFiles();
 void CloseFilesAfterReport();
 
 // Releases, frees and unlists every listed record that lies in
-// [start, start + length): the UnwindHook of programs with files.
-void ReleaseFilesInRange(uint32_t length, void* start);
+// [lowest, highest): the unwind hook of programs with files.
+void ReleaseFilesInRange(const void* lowest, const void* highest);
 
 }  // namespace rt

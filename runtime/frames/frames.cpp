@@ -6,11 +6,7 @@ namespace rt {
 
 __thread ProcedureFrame* currentFrame;
 
-ProcedureFrame* OutermostFrame() {
-  ProcedureFrame* frame = currentFrame;
-  while (frame != nullptr && frame->link != nullptr) frame = frame->link;
-  return frame;
-}
+ProcedureFrame* OutermostFrame() { return FrameCalledBy(nullptr); }
 
 uint32_t StringCheckFlags() {
   for (ProcedureFrame* frame = currentFrame; frame != nullptr; frame = frame->link)

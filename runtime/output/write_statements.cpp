@@ -1,7 +1,7 @@
 #include "output/write_statements.h"
 
 #include "exceptions/exception_codes.h"
-#include "exceptions/transfer.h"
+#include "exceptions/unwind_hook.h"
 #include "files/file_error.h"
 #include "output/write_path.h"
 
@@ -34,7 +34,7 @@ void DivertStatement(FileRecord* file) {
   if (diversion.file == file) return;
   if (diversion.file != nullptr) EndStatementDiversion(diversion.file);
   diversion = Diversion{file, file->flags, file->endOfLine, file->remaining, file->cursor};
-  diversionEnd = EndDiversionOnExit;
+  SetUnwindHook(UnwindHookUser::StatementDiversion, EndDiversionOnExit);
   file->flags = kFlagStringTarget;
   file->remaining = 0;
 }

@@ -1,87 +1,46 @@
-// The exception report.  Every line is built in a string target through the
-// formatting operations and written to handle 2 with one write; nothing is
-// taken from the heap.
+// The exception report.  Every line is built in a fixed buffer and written
+// to handle 2 with one write; nothing is taken from the heap.
 
 #include "report/report.h"
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/termination.h"
 #include "files/file_lifecycle.h"
-#include "files/os_file_interface.h"
 #include "input/keyboard.h"
-#include "output/integer_output.h"
-#include "output/string_target.h"
-#include "output/write_path.h"
-#include "output/write_statements.h"
 #include "platform/code_addresses.h"
-#include "strings/string_layouts.h"
+#include "platform/standard_error_line.h"
 
 namespace rt {
 
 namespace {
 
-constexpr uint32_t kLineCapacity = 255;
-constexpr uint32_t kTextCapacity = kLineCapacity - 2;  // room is kept for CR LF
-
 constexpr char kPrompt[] = "Do you wish to continue? ";
 
-class ReportLine {
- public:
-  ReportLine() { BeginWriteStr(&target_, kTextCapacity, bytes_); }
-  void Text(const char* text) {
-    uint32_t n = 0;
-    while (text[n] != 0) ++n;
-    WriteString(&target_, static_cast<int32_t>(n), static_cast<int32_t>(n), text);
-  }
-  void Characters(const uint8_t* characters, uint32_t length, int32_t width) {
-    WriteString(&target_, static_cast<int32_t>(length), width, characters);
-  }
-  void ShortString(const uint8_t* s) { Characters(s + 1, s[0], s[0]); }
-  // A name of a names table without its prefix.
-  void Name(const uint8_t* table, uint32_t maxIndex, uint32_t index) {
-    EnumName name = LookupEnumName(table, maxIndex, index);
-    if (name.length > kNamePrefixLength) Characters(name.characters + kNamePrefixLength, name.length - kNamePrefixLength, name.length - kNamePrefixLength);
-    else Characters(name.characters, name.length, name.length);
-  }
-  void Integer(int32_t value, int32_t width) { WriteInteger(&target_, width, value); }
-  void Hex(uint32_t value) {
-    uint8_t digits[8];
-    HexDigits8(value, digits);
-    Characters(digits, 8, 8);
-  }
-  // WriteReportLine: the text, CR LF, one write to handle 2.
-  void Write() {
-    uint32_t length = target_.bufferSize - static_cast<uint32_t>(target_.remaining);
-    bytes_[length] = '\r';
-    bytes_[length + 1] = '\n';
-    OsWrite(length + 2, bytes_, 2);
-    BeginWriteStr(&target_, kTextCapacity, bytes_);
-  }
+void PutShortString(StandardErrorLine& line, const uint8_t* s) { line.Characters(s + 1, s[0]); }
 
- private:
-  FileRecord target_;
-  uint8_t bytes_[kLineCapacity];
-};
+void PutName(StandardErrorLine& line, const uint8_t* table, uint32_t maxIndex, uint32_t index) {
+  EnumName name = ShownEnumName(table, maxIndex, index);
+  line.Characters(name.characters, name.length);
+}
 
-void WritePosition(ReportLine& line, const ProcedureFrame* frame, CodeAddress address) {
+void WritePosition(StandardErrorLine& line, const ProcedureFrame* frame, CodeAddress address) {
   SourcePosition position = FindSourcePosition(frame, address);
   if (position.moduleName == nullptr) {
     line.Text("  address ");
     line.Hex(CodeOffsetInImage(address));
   } else {
     line.Text("  line ");
-    line.Integer(static_cast<int32_t>(position.line), 4);
+    line.Decimal(static_cast<int32_t>(position.line), 4);
     line.Text(" of module ");
-    uint8_t length = position.moduleName[0];
-    line.Characters(position.moduleName + 1, length, length > 6 ? length : 6);
+    line.Characters(position.moduleName + 1, position.moduleName[0], 6);
     line.Text("  (in procedure ");
-    line.ShortString(position.procedureName);
+    PutShortString(line, position.procedureName);
     line.Text(")");
   }
   line.Write();
 }
 
-void WriteKind(ReportLine& line, uint8_t code) {
+void WriteKind(StandardErrorLine& line, uint8_t code) {
   static const char* const kCategories[] = {"Access", "Assignment", "BindUnbind", "Control", "File",
                                             "Format", "Nonstatic",  "Numeric",    "Variants"};
   ExceptionCode kind = KindOf(code);
@@ -90,10 +49,10 @@ void WriteKind(ReportLine& line, uint8_t code) {
     ExceptionCode category = CategoryOf(code);
     line.Text(category == ExcepOther ? "Other" : kCategories[category - ExcepAccess]);
     line.Text(" - ");
-    line.Name(ExceptionNames, kMaxExceptionCode, code);
+    PutName(line, ExceptionNames, kMaxExceptionCode, code);
   } else if (kind == ExcepSystem) {
     line.Text("ExcepKind: System - ");
-    line.Name(ExceptionNames, kMaxExceptionCode, code);
+    PutName(line, ExceptionNames, kMaxExceptionCode, code);
   } else {
     line.Text("ExcepKind: User-defined");
   }
@@ -116,15 +75,10 @@ void Decide(const ExceptionRecord* record) {
   // Ctrl-C ends the program as n does, with the exception's code.
   if (AskContinueAnswer(kPrompt, sizeof kPrompt - 1) != ContinueAnswer::Yes)
     EndReportedProgram(record);
-  OsWrite(2, "\r\n", 2);
+  StandardErrorLine().Write();
 }
 
 }  // namespace
-
-void HexDigits8(uint32_t value, uint8_t* digits) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (int i = 7; i >= 0; --i, value >>= 4) digits[i] = static_cast<uint8_t>(kHex[value & 0xF]);
-}
 
 SourcePosition FindSourcePosition(const ProcedureFrame* frame, CodeAddress address) {
   constexpr uint32_t kNeeded = kMarkerCompiled | kMarkerHasPosition;
@@ -149,7 +103,7 @@ void ReportException(ExceptionRecord* record) {
   ProcedureFrame* frame = record->frame;
   int32_t information = record->information;
 
-  ReportLine line;
+  StandardErrorLine line;
   line.Text("\r\n");  // the report begins with an empty line
   line.Text((record->level & 1) ? "Nested exception detected at" : "Exception detected at");
   line.Write();
@@ -157,12 +111,12 @@ void ReportException(ExceptionRecord* record) {
   WriteKind(line, code);
   if (qualifier != 0) {
     line.Text("Qualifier: ");
-    line.Name(QualifierNames, kMaxExceptionQualifier, qualifier);
+    PutName(line, QualifierNames, kMaxExceptionQualifier, qualifier);
     line.Write();
   }
   if (information != 0) {
     line.Text("  Info value: ");
-    line.Integer(information, 0);
+    line.Decimal(information);
     line.Text("  (hex ");
     line.Hex(static_cast<uint32_t>(information));
     line.Text(")");
@@ -170,7 +124,7 @@ void ReportException(ExceptionRecord* record) {
   }
   if (record->text[0] != 0) {
     line.Text("  Info string: ");
-    line.Characters(record->text + 1, record->text[0], record->text[0]);
+    PutShortString(line, record->text);
     line.Write();
   }
   TracebackStep step = NextTracebackFrame(frame);

@@ -30,9 +30,6 @@ struct TracebackStep {
 };
 TracebackStep NextTracebackFrame(const ProcedureFrame* frame);
 
-// Eight upper-case hexadecimal digits, most significant first.
-void HexDigits8(uint32_t value, uint8_t* digits);
-
 inline constexpr int kMaxTracebackEntries = 10;
 
 }  // namespace rt

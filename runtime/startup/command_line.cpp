@@ -1,6 +1,7 @@
 #include "startup/command_line.h"
 
 #include "platform/os_services.h"
+#include "platform/standard_error_line.h"
 #include "startup/argument_table.h"
 
 namespace rt {
@@ -49,25 +50,15 @@ CommandLineResult BuildCommandLine(int argc, char** argv, char* out, size_t capa
 }
 
 void ReportCommandLineFault(const CommandLineResult& result) {
-  char line[160];
-  uint32_t used = 0;
-  auto put = [&](const char* text) {
-    while (*text && used < sizeof line) line[used++] = *text++;
-  };
+  StandardErrorLine line;
   if (result.fault == CommandLineFault::Unquotable) {
-    char digits[12];
-    int n = 0;
-    for (uint32_t value = static_cast<uint32_t>(result.argument); n == 0 || value != 0; value /= 10)
-      digits[n++] = static_cast<char>('0' + value % 10);
-    put("Argument ");
-    while (n > 0 && used < sizeof line) line[used++] = digits[--n];
-    put(" cannot be passed: it holds a blank, or is empty or starts with a quote, and holds both quote characters");
+    line.Text("Argument ");
+    line.Decimal(result.argument);
+    line.Text(" cannot be passed: it holds a blank, or is empty or starts with a quote, and holds both quote characters");
   } else {
-    put("The arguments cannot be passed: joined by blanks they are longer than 255 characters");
+    line.Text("The arguments cannot be passed: joined by blanks they are longer than 255 characters");
   }
-  put("\r\n");
-  uint32_t written;
-  DosWrite(2, line, used, &written);
+  line.Write();
 }
 
 }  // namespace rt

@@ -6,9 +6,10 @@
 
 namespace {
 
+std::string Text(rt::EnumName n) { return std::string(reinterpret_cast<const char*>(n.characters), n.length); }
+
 std::string Name(const uint8_t* table, uint32_t max, uint32_t index) {
-  rt::EnumName n = rt::LookupEnumName(table, max, index);
-  return std::string(reinterpret_cast<const char*>(n.characters), n.length);
+  return Text(rt::LookupEnumName(table, max, index));
 }
 
 TEST(ExceptionCodes, NumberingFollowsTheTree) {
@@ -53,6 +54,18 @@ TEST(ExceptionCodes, Names) {
   EXPECT_EQ(Name(rt::ExceptionNames, 68, 0xFFFFFFFF), "?");
   for (uint32_t i = 0; i <= 68; ++i) EXPECT_EQ(Name(rt::ExceptionNames, 68, i).substr(0, 5), "Excep") << i;
   for (uint32_t i = 0; i <= 59; ++i) EXPECT_EQ(Name(rt::QualifierNames, 59, i).substr(0, 5), "Excep") << i;
+}
+
+// Messages show a name without its prefix; "?" stays whole.
+TEST(ExceptionCodes, ShownNames) {
+  struct Case {
+    const uint8_t* table;
+    uint32_t max, index;
+    const char* shown;
+  } cases[] = {{rt::ExceptionNames, 68, 0, "Predefined"}, {rt::ExceptionNames, 68, 29, "CASE"},
+               {rt::ExceptionNames, 68, 66, "Termination"}, {rt::ExceptionNames, 68, 69, "?"},
+               {rt::QualifierNames, 59, 0x31, "NilAccess"},  {rt::QualifierNames, 59, 255, "?"}};
+  for (const Case& c : cases) EXPECT_EQ(Text(rt::ShownEnumName(c.table, c.max, c.index)), c.shown) << c.index;
 }
 
 TEST(ExceptionCodes, TablesAreLengthPrefixedBackToBack) {

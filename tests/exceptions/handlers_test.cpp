@@ -138,9 +138,9 @@ TEST(Handlers, ListWithARecordOutsideTheFrameIsPassedOver) {
 
 void* unwoundLowest;
 uint32_t unwoundLength;
-void RecordUnwind(uint32_t length, void* lowest) {
-  unwoundLength = length;
-  unwoundLowest = lowest;
+void RecordUnwind(const void* lowest, const void* highest) {
+  unwoundLength = static_cast<uint32_t>(static_cast<const char*>(highest) - static_cast<const char*>(lowest));
+  unwoundLowest = const_cast<void*>(lowest);
 }
 
 char* innerLocal;
@@ -158,7 +158,8 @@ RT_PROCEDURE void InnerWithLocal(rt::TempMark* tempAtRaise) {
 
 TEST(Handlers, TransferRestoresTheHandlerFrameAndReportsTheDiscardedStack) {
   test::OnProgramStack([] {
-    rt::SetUnwindHook(RecordUnwind);
+    rt::UnwindHook kept = rt::InstalledUnwindHook(rt::UnwindHookUser::FileRecords);
+    rt::SetUnwindHook(rt::UnwindHookUser::FileRecords, RecordUnwind);
     rt::ProcedureFrame* handlerFrame = nullptr;
     rt::TempMark tempAtRaise = nullptr;
     rt::TempMark tempBefore = rt::RecordTempPosition();
@@ -176,7 +177,7 @@ TEST(Handlers, TransferRestoresTheHandlerFrameAndReportsTheDiscardedStack) {
     EXPECT_LT(lowest, innerLocal);
     EXPECT_EQ(lowest + unwoundLength, rt::CallerStackLevel(innerMachineFrame));
     EXPECT_LE(lowest + unwoundLength, static_cast<char*>(handlerFrame->machineFrame));
-    rt::SetUnwindHook([](uint32_t, void*) {});
+    rt::SetUnwindHook(rt::UnwindHookUser::FileRecords, kept);
   });
 }
 

@@ -13,9 +13,9 @@ namespace {
 uint32_t unwoundLength;
 char* unwoundLowest;
 char* hookFrame;
-void RecordUnwind(uint32_t length, void* lowest) {
-  unwoundLength = length;
-  unwoundLowest = static_cast<char*>(lowest);
+void RecordUnwind(const void* lowest, const void* highest) {
+  unwoundLength = static_cast<uint32_t>(static_cast<const char*>(highest) - static_cast<const char*>(lowest));
+  unwoundLowest = const_cast<char*>(static_cast<const char*>(lowest));
   hookFrame = static_cast<char*>(__builtin_frame_address(0));
 }
 
@@ -54,12 +54,13 @@ RT_PROCEDURE int WithLabel(int depth) {
 
 TEST(NonLocalGoto, HandsTheDiscardedRangeToTheHook) {
   test::OnProgramStack([] {
-    rt::SetUnwindHook(RecordUnwind);
+    rt::UnwindHook kept = rt::InstalledUnwindHook(rt::UnwindHookUser::FileRecords);
+    rt::SetUnwindHook(rt::UnwindHookUser::FileRecords, RecordUnwind);
     outermostDeepFrame = nullptr;
     rt::TempMark before = rt::RecordTempPosition();
     ASSERT_EQ(WithLabel(3), 1);
     EXPECT_EQ(rt::RecordTempPosition(), before);
-    // From the stack pointer of the transfer (only the hook's own frame lies
+    // From the stack pointer of the transfer (only the calls of the hooks lie
     // below it) to where the label's frame called the outermost Deep.
     EXPECT_GE(unwoundLowest, rt::CallerStackLevel(hookFrame));
     EXPECT_LT(unwoundLowest, deepLocal);
@@ -67,6 +68,7 @@ TEST(NonLocalGoto, HandsTheDiscardedRangeToTheHook) {
     EXPECT_TRUE(arrivedInOwnFrame);
     EXPECT_EQ(linkAtLabel, test::TestOutermostFrame());
     EXPECT_EQ(rt::currentFrame, test::TestOutermostFrame());
+    rt::SetUnwindHook(rt::UnwindHookUser::FileRecords, kept);
   });
 }
 

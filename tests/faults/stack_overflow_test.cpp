@@ -152,17 +152,21 @@ struct Discarded {
 } discarded;
 char* protectedFrame;
 
-void RecordDiscarded(uint32_t length, void* lowest) { discarded = {length, static_cast<char*>(lowest)}; }
+void RecordDiscarded(const void* lowest, const void* highest) {
+  auto* low = const_cast<char*>(static_cast<const char*>(lowest));
+  discarded = {static_cast<uint32_t>(static_cast<const char*>(highest) - low), low};
+}
 
 RT_PROCEDURE void UnwoundBody() {
   RT_ENTER(frame, rt::kStandardMarker);
   NoteStacks();
-  rt::SetUnwindHook(RecordDiscarded);
+  rt::UnwindHook kept = rt::InstalledUnwindHook(rt::UnwindHookUser::FileRecords);
+  rt::SetUnwindHook(rt::UnwindHookUser::FileRecords, RecordDiscarded);
   recurse = true;
   rt::ProcedureFrame* handlerFrame = nullptr;
   seen.rounds[0].caught = test::Protect([] { Recurse(0); }, test::TakeEverything, &handlerFrame);
   protectedFrame = static_cast<char*>(handlerFrame->machineFrame);
-  rt::SetUnwindHook([](uint32_t, void*) {});
+  rt::SetUnwindHook(rt::UnwindHookUser::FileRecords, kept);
   RT_LEAVE(frame);
 }
 

@@ -66,7 +66,7 @@ TEST(StandardFiles, OutputIsOpenedOnceWithItsFields) {
     EXPECT_EQ(rt::HeapStringCapacity(out.name), 14u);
     EXPECT_TRUE(rt::StandardFilesRedirected());
     EXPECT_NE(rt::RuntimeFlags & rt::kStandardOutputOpened, 0u);
-    EXPECT_EQ(rt::UnwindHook, rt::ReleaseFilesInRange);
+    EXPECT_EQ(rt::InstalledUnwindHook(rt::UnwindHookUser::FileRecords), rt::ReleaseFilesInRange);
   });
 }
 
@@ -249,7 +249,7 @@ TEST(ReleaseFilesInRange, ReleasesExactlyTheRecordsInTheRange) {
       highest = std::max(highest, reinterpret_cast<char*>(r));
     }
     // The range from the lowest record up to the highest (not included).
-    rt::ReleaseFilesInRange(static_cast<uint32_t>(highest - lowest), lowest);
+    rt::ReleaseFilesInRange(lowest, highest);
     for (rt::FileRecord* r : records) {
       bool inside = reinterpret_cast<char*>(r) < highest;
       EXPECT_EQ(rt::IsFileListed(r), !inside);

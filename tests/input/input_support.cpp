@@ -108,6 +108,6 @@ void ChunkedPipe::Deliver() {
 
 void OpenStandardInput(rt::FileRecord* file) { rt::OpenStandardFile(false, file); }
 
-void DiscardRecord(rt::FileRecord* file) { rt::ReleaseFilesInRange(sizeof *file, file); }
+void DiscardRecord(rt::FileRecord* file) { rt::ReleaseFilesInRange(file, file + 1); }
 
 }  // namespace input_test
