@@ -6,10 +6,39 @@
 namespace rt {
 inline namespace KZRT_EXTENDED_FORM {
 
-const double kPositivePowersOfTen[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
-const double kNegativePowersOfTen[9] = {1e-1, 1e-2, 1e-4, 1e-8, 1e-16, 1e-32, 1e-64, 1e-128, 1e-256};
+constexpr double kPositivePowersOfTen[9] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
+constexpr double kNegativePowersOfTen[9] = {1e-1, 1e-2, 1e-4, 1e-8, 1e-16, 1e-32, 1e-64, 1e-128, 1e-256};
 
 namespace {
+
+// 10^n as the product of the table entries of n's bits, lowest first, each
+// product rounded; |n| at most kLargestPowerOfTen.
+constexpr Extended PowerOfTenByProducts(int32_t n) {
+  Extended power = 1.0;
+  const double* table = n > 0 ? kPositivePowersOfTen : kNegativePowersOfTen;
+  uint32_t magnitude = n > 0 ? static_cast<uint32_t>(n) : 0u - static_cast<uint32_t>(n);
+  for (int bit = 0; bit < 9; ++bit)
+    if (magnitude & (1u << bit)) power *= Extended(table[bit]);
+  return power;
+}
+
+#if KZRT_EXTENDED_IN_INTEGERS
+// In integers a product costs more than a load: the compiler works out
+// every power with the same products, so the results are bit for bit those
+// of PowerOfTenByProducts at run time.
+struct PowersOfTen {
+  Extended values[2 * kLargestPowerOfTen + 1];  // values[n + kLargestPowerOfTen] = 10^n
+};
+
+constexpr PowersOfTen MakePowersOfTen() {
+  PowersOfTen powers{};
+  for (int32_t n = -kLargestPowerOfTen; n <= kLargestPowerOfTen; ++n)
+    powers.values[n + kLargestPowerOfTen] = PowerOfTenByProducts(n);
+  return powers;
+}
+
+constexpr PowersOfTen kPowersOfTen = MakePowersOfTen();
+#endif
 
 // How far a value may lie from the extended approximation of a power of ten
 // and still be compared with the approximation instead of the power: nine
@@ -17,7 +46,35 @@ namespace {
 // below 2^-49; 2^-44 leaves a wide margin.
 const Extended kApproximationBand = ExtendedOf(1, -44);
 
+#if KZRT_EXTENDED_IN_INTEGERS
+// True when x lies clearly outside the band around the power, seen from
+// the integers of both (an extended subtraction costs much more): their
+// exponents two or more apart, or their significands, aligned, further
+// apart than 2^-43 of the power's.  A distance found so is above the band
+// however the subtraction would round it.  Otherwise false, and the
+// subtraction decides.
+bool ClearlyOutsideBand(double x, Extended power) {
+  uint64_t bits = std::bit_cast<uint64_t>(x);
+  uint32_t biased = static_cast<uint32_t>(bits >> 52);  // a clear sign bit too
+  uint16_t powerBiased = power.SignAndExponent();
+  if (biased == 0 || biased >= 0x7FF || powerBiased == 0 || powerBiased >= 0x7FFF ||
+      (power.Significand() >> 63) == 0)
+    return false;
+  int32_t apart = static_cast<int32_t>(biased) - 1023 - (powerBiased - 16383);
+  if (apart >= 2 || apart <= -2) return true;
+  using u128 = unsigned __int128;
+  u128 xs = (uint64_t{1} << 63 | bits << 11), ps = power.Significand();
+  if (apart > 0) xs <<= 1;
+  if (apart < 0) ps <<= 1;
+  u128 distance = xs > ps ? xs - ps : ps - xs;
+  return distance > (ps >> 43);
+}
+#endif
+
 bool NearPower(double x, Extended power) {
+#if KZRT_EXTENDED_IN_INTEGERS
+  if (ClearlyOutsideBand(x, power)) return false;
+#endif
   Extended distance = Extended(x) - power;
   if (distance < 0) distance = -distance;
   return distance <= power * kApproximationBand;
@@ -59,14 +116,13 @@ bool IsNotFinite(const double* value) {
 }
 
 Extended PowerOfTen(int32_t n) {
-  Extended power = 1.0;
-  if (n == 0) return power;
-  const double* table = n > 0 ? kPositivePowersOfTen : kNegativePowersOfTen;
-  uint32_t magnitude = n > 0 ? static_cast<uint32_t>(n) : 0u - static_cast<uint32_t>(n);
-  if (magnitude > kLargestPowerOfTen) magnitude = kLargestPowerOfTen;
-  for (int bit = 0; bit < 9; ++bit)
-    if (magnitude & (1u << bit)) power *= Extended(table[bit]);
-  return power;
+  if (n > kLargestPowerOfTen) n = kLargestPowerOfTen;
+  if (n < -kLargestPowerOfTen) n = -kLargestPowerOfTen;
+#if KZRT_EXTENDED_IN_INTEGERS
+  return kPowersOfTen.values[n + kLargestPowerOfTen];
+#else
+  return PowerOfTenByProducts(n);
+#endif
 }
 
 void ScaleByPowerOfTen(int32_t n, double* value) {

@@ -26,6 +26,7 @@ constexpr Extended ExtendedOf(uint64_t significand, int32_t exponent) {
 }  // namespace rt
 
 #define KZRT_EXTENDED_FORM soft_extended
+#define KZRT_EXTENDED_IN_INTEGERS 1
 
 #else
 

@@ -25,8 +25,9 @@ class SoftExtended {
  public:
   constexpr SoftExtended() = default;  // +0
   // Exact, as the unit loads them; implicit, as a double or an integer
-  // converts to the unit's type in an expression.
-  SoftExtended(double x) {
+  // converts to the unit's type in an expression.  A normal double loads
+  // in constant expressions too.
+  constexpr SoftExtended(double x) {
     uint64_t bits = std::bit_cast<uint64_t>(x);
     uint32_t biased = static_cast<uint32_t>(bits >> 52 & 0x7FF);
     if (biased == 0 || biased == 0x7FF) {
@@ -82,7 +83,8 @@ class SoftExtended {
                                  (kept & ((uint64_t{1} << 52) - 1)));
   }
 
-  friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  // Of normal operands with a normal product, also in constant expressions.
+  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (a.IsNormal() && b.IsNormal()) {
       // A product of 127 or 128 bits: its top 64, rounded with the low 64.
       unsigned __int128 product = static_cast<unsigned __int128>(a.significand_) * b.significand_;
@@ -109,7 +111,7 @@ class SoftExtended {
   friend SoftExtended operator-(SoftExtended a) {
     return FromImage(a.significand_, a.signAndExponent_ ^ 0x8000);
   }
-  SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+  constexpr SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
   SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
 
   // -1, 0 or 1 (+0 and -0 are equal); finite operands.
