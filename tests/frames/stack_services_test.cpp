@@ -2,7 +2,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/stack_services.h"
-#include "faults/fault_support.h"
+#include "support/fault_support.h"
 #include "lifecycle/frames.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"
