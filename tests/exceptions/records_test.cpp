@@ -5,7 +5,7 @@
 
 #include "exceptions/raise.h"
 #include "frames/frames.h"
-#include "faults/fault_support.h"
+#include "support/fault_support.h"
 #include "support/catch.h"
 #include "support/program_stack.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "support/probe.h"
 #include "support/report_text.h"
 
 namespace {
@@ -21,14 +21,7 @@ class ReadProbe : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(ReadProbe, PrintsOneTokenALine) {
   const ProbeCase& c = GetParam();
-  std::vector<std::string> argv = {test::BinPath("rtprobe")};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-  test::ProcessOptions options;
-  options.input = c.input;
-  test::ProcessResult r = test::RunProcess(argv, options);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.output, c.output);
+  EXPECT_EQ(test::ProbeOutput(c.arguments, c.input), c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,22 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
 
 TEST(ReadProbe, WrongArgumentsGiveTheUsage) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"read", "0"}, {"read", "x"}, {"read", "4097"},
-                                             {"read", "1", "2"}}) {
-    std::vector<std::string> argv = {test::BinPath("rtprobe")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    test::ProcessResult r = test::RunProcess(argv);
-    EXPECT_EQ(r.exitCode, 2) << arguments.back();
-    EXPECT_EQ(r.output, "usage: rtprobe read [N], 1 <= N <= 4096\r\n") << arguments.back();
-  }
+  test::ExpectUsage({{"read", "0"}, {"read", "x"}, {"read", "4097"}, {"read", "1", "2"}},
+                    "usage: rtprobe read [N], 1 <= N <= 4096\r\n");
 }
 
 // A failed read is reported on standard error; the probe stops.
 TEST(ReadProbe, AFailedReadIsReported) {
   // The probe's standard input is the write end of a pipe: reading it fails.
-  std::vector<std::string> argv = test::Emulated({test::BinPath("rtprobe"), "read"});
-  argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 0<&1 1>/dev/null"});
-  test::ProcessResult r = test::RunProcess(argv);
+  test::ProcessResult r = test::RunProbeRedirected({"read"}, "0<&1 1>/dev/null");
   EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);
   EXPECT_NE(r.error.find("ExcepKind: System - OSFailure"), std::string::npos) << r.error;
   EXPECT_NE(r.error.find("Qualifier: OSRead"), std::string::npos) << r.error;

@@ -18,6 +18,7 @@
 #include "platform/failure_seam.h"
 #include "platform/keyboard_services.h"
 #include "support/continuing_raises.h"
+#include "support/probe.h"
 #include "support/process.h"
 #include "support/program_stack.h"
 
@@ -90,9 +91,7 @@ TEST(ReadProbe, ReadsWhatIsTypedOnATerminal) {
       {"pieces", {"read", "2"}, "abc\r\x04", "abc\n[ab]\r\n[c]\r\neol\r\neof\r\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {test::BinPath("rtprobe")};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    test::TerminalResult r = test::RunInTerminal(argv, "", c.keys);
+    test::TerminalResult r = test::RunInTerminal(test::ProbeCommand(c.arguments), "", c.keys);
     EXPECT_EQ(r.exitCode, 0) << c.name;
     EXPECT_EQ(r.screen, c.screen) << c.name;
   }

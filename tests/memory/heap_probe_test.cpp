@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/process.h"
+#include "support/probe.h"
 
 namespace {
 
@@ -15,14 +15,7 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return text;
 }
 
-std::string RunScript(const std::string& script) {
-  test::ProcessOptions options;
-  options.input = script;
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "heap"}, options);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.error, "");
-  return r.output;
-}
+std::string RunScript(const std::string& script) { return test::ProbeOutput({"heap"}, script); }
 
 struct ScriptCase {
   const char* what;

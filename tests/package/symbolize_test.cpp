@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/probe.h"
 #include "support/process.h"
 
 namespace {
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SymbolizeProbe : public testing::TestWithParam<const char*> {};
 
 TEST_P(SymbolizeProbe, NamesTheProceduresOfTheRuntimesProgramsAsWritten) {
-  test::ProcessResult report = test::RunProcess({test::BinPath("rtprobe"), "fault", GetParam()});
+  test::ProcessResult report = test::RunProbe({"fault", GetParam()});
   ASSERT_NE(report.exitCode, 0) << report.error;
   test::ProcessResult r = Symbolize(test::BinPath("rtprobe"), report.error);
   ASSERT_EQ(r.exitCode, 0) << r.error;
@@ -264,7 +265,7 @@ std::string AsShown(const std::string& text) {
 // The README's example is the probe's report of a bad width, and what the
 // symbolizer prints of it, as this build gives them.
 TEST(SymbolizeReadme, TheExampleIsTheProbesReportOfABadWidth) {
-  test::ProcessResult report = test::RunProcess({test::BinPath("rtprobe"), "fault", "width"});
+  test::ProcessResult report = test::RunProbe({"fault", "width"});
   ASSERT_EQ(report.exitCode, 39) << report.error;
   EXPECT_EQ(AsShown(ReadmeBlockAfter("This is the real standard")), AsShown(report.error));
   test::ProcessResult r = Symbolize(test::BinPath("rtprobe"), report.error);

@@ -7,21 +7,13 @@
 #include "frames/frames.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
+#include "support/test_program.h"
 
 namespace {
 
 rt::FileRecord broken;
-uint32_t moduleInitFlag = rt::kModuleNotInitialized;
-
-bool ModuleInitHook() {
-  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
-  rt::OpenStandardOutputOnce();
-  return true;
-}
 
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
@@ -45,9 +37,6 @@ RT_PROCEDURE void MainBody() {
   RT_LEAVE(frame);
 }
 
-const rt::ModuleInitHook kTable[] = {ModuleInitHook};
-const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
-
 }  // namespace
 
-RT_PROGRAM_MAIN(kImage)
+KZRT_TEST_PROGRAM(MainBody)

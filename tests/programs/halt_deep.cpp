@@ -11,21 +11,13 @@
 #include "frames/frames.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
+#include "support/test_program.h"
 
 namespace {
 
-uint32_t moduleInitFlag = rt::kModuleNotInitialized;
 volatile int32_t haltCode = 4;
-
-bool ModuleInitHook() {
-  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
-  rt::OpenStandardOutputOnce();
-  return true;
-}
 
 void Line(rt::FileRecord* file, const char* text) {
   auto length = static_cast<int32_t>(std::strlen(text));
@@ -77,9 +69,6 @@ RT_PROCEDURE void MainBody() {
   RT_LEAVE(frame);
 }
 
-const rt::ModuleInitHook kTable[] = {ModuleInitHook};
-const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
-
 }  // namespace
 
-RT_PROGRAM_MAIN(kImage)
+KZRT_TEST_PROGRAM(MainBody)

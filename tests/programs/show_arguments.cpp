@@ -6,18 +6,9 @@
 #include "output/integer_output.h"
 #include "output/write_statements.h"
 #include "startup/argument_table.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "support/test_program.h"
 
 namespace {
-
-uint32_t moduleInitFlag = rt::kModuleNotInitialized;
-
-bool ModuleInitHook() {
-  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
-  rt::OpenStandardOutputOnce();
-  return true;
-}
 
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
@@ -40,9 +31,6 @@ RT_PROCEDURE void MainBody() {
   RT_LEAVE(frame);
 }
 
-const rt::ModuleInitHook kTable[] = {ModuleInitHook};
-const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
-
 }  // namespace
 
-RT_PROGRAM_MAIN(kImage)
+KZRT_TEST_PROGRAM(MainBody)

@@ -20,15 +20,11 @@
 #include "frames/frames.h"
 #include "frames/position_records.h"
 #include "output/write_statements.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "support/test_program.h"
 
 namespace {
 
-int argCount;
-char** args;
-
-int32_t Number(int i) { return i < argCount ? static_cast<int32_t>(std::strtol(args[i], nullptr, 0)) : 0; }
+int32_t Number(int i) { return static_cast<int32_t>(std::strtol(test::ProgramArgument(i), nullptr, 0)); }
 
 void Say(const char* text) {
   rt::BeginWriteText(&rt::standardOutput);
@@ -84,7 +80,7 @@ void WithPosition(rt::ProcedureFrame* frame, const ProcedureRecord* record) {
   rt::ExceptionRecord* record = rt::NewExceptionRecord(
       static_cast<uint32_t>(Number(2)), __builtin_return_address(0), rt::currentFrame,
       rt::QualifierWord(static_cast<uint8_t>(Number(3)), static_cast<uint8_t>(Number(4))), Number(5));
-  const char* text = argCount > 6 ? args[6] : "-";
+  const char* text = test::ProgramArgument(6, "-");
   char many[400];
   if (text[0] == '+') {
     int n = std::atoi(text + 1);
@@ -148,19 +144,13 @@ RT_PROCEDURE void Resignal() {
 
 void ExitProcedure() { Say("exit procedure"); }
 
-uint32_t moduleInitFlag = rt::kModuleNotInitialized;
-bool ModuleInitHook() {
-  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
-  rt::OpenStandardOutputOnce();
-  rt::RegisterExitProcedure(ExitProcedure);
-  return true;
-}
+void RegisterTheExitProcedure() { rt::RegisterExitProcedure(ExitProcedure); }
 
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
   MakePositionRecords();
   WithPosition(&frame, &outerRecord);
-  const char* mode = argCount > 1 ? args[1] : "";
+  const char* mode = test::ProgramArgument(1);
   if (std::strcmp(mode, "raise") == 0) Inner(Number(7) < 1 ? 1 : Number(7));
   if (std::strcmp(mode, "nested") == 0) Nested(false);
   if (std::strcmp(mode, "termination") == 0) Nested(true);
@@ -169,13 +159,6 @@ RT_PROCEDURE void MainBody() {
   RT_LEAVE(frame);
 }
 
-const rt::ModuleInitHook kTable[] = {ModuleInitHook};
-const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  argCount = argc;
-  args = argv;
-  return rt::ProcessMain(argc, argv, kImage);
-}
+KZRT_TEST_PROGRAM(MainBody, RegisterTheExitProcedure)

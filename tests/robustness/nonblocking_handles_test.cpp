@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/probe.h"
 #include "support/process.h"
 
 namespace {
@@ -83,19 +84,13 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-std::vector<std::string> Probe(std::initializer_list<std::string> arguments) {
-  std::vector<std::string> argv = {test::BinPath("rtprobe")};
-  argv.insert(argv.end(), arguments);
-  return argv;
-}
-
 // `rtprobe int WIDTH 1 2 ... COUNT`, and what it writes.
 struct WideLines {
   std::vector<std::string> argv;
   std::string output;
 };
 WideLines Wide(int width, int count) {
-  WideLines lines{Probe({"int", std::to_string(width)}), ""};
+  WideLines lines{test::ProbeCommand({"int", std::to_string(width)}), ""};
   for (int i = 1; i <= count; ++i) {
     std::string digits = std::to_string(i);
     lines.argv.push_back(digits);
@@ -113,8 +108,8 @@ TEST(NonBlockingHandles, AnInputPipeIsWaitedOn) {
     std::string input;
     std::string output;
   } cases[] = {
-      {"text input", Probe({"read"}), "ab\r\nc", "97\r\n98\r\neol\r\n99\r\neol\r\neof\r\n"},
-      {"the probe's reads", Probe({"real", "float", "12"}), "2.5\n-1\n", "[ 2.5000E+000]\r\n[-1.0000E+000]\r\n"},
+      {"text input", test::ProbeCommand({"read"}), "ab\r\nc", "97\r\n98\r\neol\r\n99\r\neol\r\neof\r\n"},
+      {"the probe's reads", test::ProbeCommand({"real", "float", "12"}), "2.5\n-1\n", "[ 2.5000E+000]\r\n[-1.0000E+000]\r\n"},
   };
   for (const Case& c : cases) {
     int in[2], out[2], err[2];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "support/probe.h"
 #include "support/process.h"
 
 namespace {
@@ -29,14 +30,10 @@ class ProbeTransfers : public testing::TestWithParam<TransferCase> {};
 
 TEST_P(ProbeTransfers, AFailureEndsWithALineAndACode) {
   const TransferCase& c = GetParam();
-  std::vector<std::string> probe = {test::BinPath("rtprobe")};
-  probe.insert(probe.end(), c.arguments.begin(), c.arguments.end());
-  std::vector<std::string> argv = test::Emulated(probe);
-  argv.insert(argv.begin(), {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirection});
   test::ProcessOptions options;
   options.input = c.input;
   options.timeoutSeconds = 10;
-  test::ProcessResult r = test::RunProcess(argv, options);
+  test::ProcessResult r = test::RunProbeRedirected(c.arguments, c.redirection, options);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_EQ(r.error, c.error);

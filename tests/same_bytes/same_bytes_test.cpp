@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/probe.h"
 #include "support/process.h"
 
 namespace {
@@ -70,7 +71,7 @@ std::string Masked(const std::string& report) {
 // The faults this target has.
 const std::vector<std::string>& TargetFaults() {
   static const std::vector<std::string> faults = [] {
-    test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "fault", "--list"});
+    test::ProcessResult r = test::RunProbe({"fault", "--list"});
     std::vector<std::string> names;
     for (std::string name : Split(r.output, '\n')) {
       if (!name.empty() && name.back() == '\r') name.pop_back();

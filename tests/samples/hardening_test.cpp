@@ -9,6 +9,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "files/file_record.h"
+#include "support/probe.h"
 #include "support/process.h"
 
 namespace {
@@ -87,13 +88,11 @@ namespace {
 // ignored): the failure is reported once, what fitted is kept, and the exit
 // code names the failure.
 TEST(Hardening, TheFileSizeLimitIsAFailedWrite) {
-  // The shell runs the probe through the emulator of a cross build.
-  std::vector<std::string> argv = test::Emulated({test::BinPath("rtprobe"), "int", "9"});
-  for (int i = 0; i < 300; ++i) argv.push_back(std::to_string(i));
-  argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
+  std::vector<std::string> arguments = {"int", "9"};
+  for (int i = 0; i < 300; ++i) arguments.push_back(std::to_string(i));
   test::ProcessOptions options;
   options.standardOutput = test::Output::File;
-  test::ProcessResult r = test::RunProcess(argv, options);
+  test::ProcessResult r = test::RunProcess(test::ProbeInShell(arguments, "ulimit -f 1 && exec \"$0\" \"$@\""), options);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, rt::ExcepOSFailure);
   EXPECT_NE(r.error.find("ExcepKind: System - OSFailure\r\n  Info string: StandardOutput\r\n"), std::string::npos)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/probe.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
@@ -21,7 +22,7 @@ class RuntimeFaultProbe : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(RuntimeFaultProbe, IsReportedAndEndsTheProgram) {
   const ProbeCase& c = GetParam();
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "fault", c.name});
+  test::ProcessResult r = test::RunProbe({"fault", c.name});
   EXPECT_EQ(r.exitCode, test::ReportedExitCode(r.error));
   EXPECT_GT(r.exitCode, 0);
   EXPECT_EQ(r.error.rfind("before\r\n\r\n", 0), 0u) << r.error;
@@ -31,7 +32,7 @@ TEST_P(RuntimeFaultProbe, IsReportedAndEndsTheProgram) {
 
 TEST_P(RuntimeFaultProbe, ContinuedItCompletesWithItsRepair) {
   const ProbeCase& c = GetParam();
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "fault", "--debugger-break", c.name});
+  test::ProcessResult r = test::RunProbe({"fault", "--debugger-break", c.name});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.error, "before\r\nafter\r\n");
   EXPECT_EQ(r.output, c.continuedOutput);
@@ -72,15 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Raised while two are active, the third is a termination, which is never
 // continued.
 TEST(RuntimeFaultProbe, TerminationAndGotoGoneAreFatal) {
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "fault", "termination"});
+  test::ProcessResult r = test::RunProbe({"fault", "termination"});
   EXPECT_EQ(r.exitCode, rt::ExcepTermination);
   EXPECT_NE(r.error.find("Nested exception detected at"), std::string::npos);
   EXPECT_NE(r.error.find("ExcepKind: System - Termination\r\n"), std::string::npos) << r.error;
-  r = test::RunProcess({test::BinPath("rtprobe"), "fault", "goto-gone"});
+  r = test::RunProbe({"fault", "goto-gone"});
   EXPECT_EQ(r.exitCode, rt::ExcepGOTO);
   EXPECT_NE(r.error.find("ExcepKind: Language - Control - GOTO\r\n"), std::string::npos) << r.error;
   // Without the report (a debugger's flag), the jump that cannot be made halts with -1.
-  r = test::RunProcess({test::BinPath("rtprobe"), "fault", "--debugger-break", "goto-gone"});
+  r = test::RunProbe({"fault", "--debugger-break", "goto-gone"});
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_EQ(r.error, "before\r\n");
 }

@@ -10,7 +10,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "exceptions/unwind_hook.h"
-#include "fault_support.h"
+#include "support/fault_support.h"
 #include "machine_faults.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"

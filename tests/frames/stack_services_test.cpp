@@ -2,7 +2,7 @@
 
 #include "exceptions/exception_codes.h"
 #include "frames/stack_services.h"
-#include "faults/fault_support.h"
+#include "support/fault_support.h"
 #include "frames/frames.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"

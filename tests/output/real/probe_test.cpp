@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "support/probe.h"
 
 namespace {
 
@@ -21,14 +21,9 @@ class RealProbe : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(RealProbe, PrintsOneLinePerValue) {
   const ProbeCase& c = GetParam();
-  std::vector<std::string> argv = {test::BinPath("rtprobe"), "real"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-  test::ProcessOptions options;
-  options.input = c.input;
-  test::ProcessResult r = test::RunProcess(argv, options);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.output, c.output);
+  std::vector<std::string> arguments = {"real"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  EXPECT_EQ(test::ProbeOutput(arguments, c.input), c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,17 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
 
 TEST(RealProbe, WrongArgumentsGiveTheUsage) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"real"}, {"real", "float"},
-                                             {"real", "fixed", "3"}, {"real", "sci", "3"}}) {
-    arguments.insert(arguments.begin(), test::BinPath("rtprobe"));
-    test::ProcessResult r = test::RunProcess(arguments);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.output, "usage: rtprobe real float WIDTH | rtprobe real fixed WIDTH FD\r\n");
-  }
+  test::ExpectUsage({{"real"}, {"real", "float"}, {"real", "fixed", "3"}, {"real", "sci", "3"}},
+                    "usage: rtprobe real float WIDTH | rtprobe real fixed WIDTH FD\r\n");
 }
 
 TEST(RealProbe, AWidthThatIsNotANumberIsAnError) {
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "real", "fixed", "8", "two"});
+  test::ProcessResult r = test::RunProbe({"real", "fixed", "8", "two"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.output, "error: not a 32-bit number: two\r\n");
 }

@@ -10,15 +10,15 @@
 
 #include "exceptions/exception_codes.h"
 #include "machine_faults.h"
+#include "support/probe.h"
 #include "support/process.h"
 #include "support/report_text.h"
 
 namespace {
 
-test::ProcessResult Probe(const std::vector<std::string>& arguments, const test::ProcessOptions& options = {}) {
-  std::vector<std::string> argv{test::BinPath("rtprobe"), "fault"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return test::RunProcess(argv, options);
+test::ProcessResult Probe(std::vector<std::string> arguments, const test::ProcessOptions& options = {}) {
+  arguments.insert(arguments.begin(), "fault");
+  return test::RunProbe(arguments, options);
 }
 
 struct ReportedCase {
@@ -102,7 +102,7 @@ TEST(FaultProbe, AContinuedStackOverflowEndsAtTheStopPageWithAReport) {
   // page, until it touches the stop page below: an access violation, which
   // is reported in turn and ends the program.
   test::TerminalResult r =
-      test::RunInTerminal({test::BinPath("rtprobe"), "fault", "stack-overflow"}, "continue? ", "y");
+      test::RunInTerminal(test::ProbeCommand({"fault", "stack-overflow"}), "continue? ", "y");
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, rt::ExcepAccessViolation);
   auto overflow = r.screen.find("ExcepKind: System - StackOverflow\r\n");
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WithoutADebugger,
 // A debugger that takes the trap decides: continued, the access runs again
 // and stops at the trap again; the program is not ended under it.
 TEST(WithADebugger, EachContinuedAccessStopsAtTheTrapAgain) {
-  std::vector<std::string> probe{test::BinPath("rtprobe"), "fault", "--debugger-break", "nil-read"};
+  std::vector<std::string> probe = test::ProbeCommand({"fault", "--debugger-break", "nil-read"});
   std::string debugger = test::DebuggerFor(probe);
   if (debugger.empty()) GTEST_SKIP() << "no debugger, or the program runs under an emulator";
   std::vector<std::string> argv{debugger, "-nx", "-batch", "-ex", "handle SIGSEGV nostop noprint pass",

@@ -11,7 +11,7 @@
 
 #include "exceptions/arithmetic_checks.h"
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "support/fault_support.h"
 #include "machine_cases.h"
 #include "platform/memory_map.h"
 #include "platform/os_services.h"

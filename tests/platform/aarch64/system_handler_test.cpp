@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "support/fault_support.h"
 #include "platform/division_fixup.h"
 
 namespace {

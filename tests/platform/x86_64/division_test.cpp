@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "support/fault_support.h"
 #include "platform/division_fixup.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frames/frames.h"
-#include "faults/fault_support.h"
+#include "support/fault_support.h"
 #include "support/program_stack.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <execinfo.h>
 
-#include "fault_support.h"
+#include "support/fault_support.h"
 
 namespace test {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exceptions/exception_codes.h"
+#include "support/probe.h"
 #include "support/process.h"
 
 namespace {
@@ -22,7 +23,7 @@ const std::string kKindLine = "ExcepKind: Language - Numeric - IllegalValue\r\n"
 
 struct HandleCase {
   const char* name;
-  std::string command;  // the shell's, with "$@" the probe and FILE a file of the case's own
+  std::string command;  // the shell's, with "$0" "$@" the probe and FILE a file of the case's own
   bool asked;
   bool reportShown;  // standard error is the terminal
 };
@@ -47,8 +48,7 @@ TEST_P(ContinueQuestion, IsAskedOnlyWhenTheStandardHandlesAreTheTerminal) {
   const HandleCase& c = GetParam();
   std::string command = c.command;
   if (size_t at = command.find("FILE"); at != std::string::npos) command.replace(at, 4, file_);
-  std::vector<std::string> argv = test::Emulated({test::BinPath("rtprobe"), "fault", "divzero"});
-  argv.insert(argv.begin(), {"/bin/sh", "-c", command, "sh"});
+  std::vector<std::string> argv = test::ProbeInShell({"fault", "divzero"}, command);
   test::TerminalOptions options;
   options.timeoutSeconds = 15;
   if (c.asked) {
@@ -65,15 +65,15 @@ TEST_P(ContinueQuestion, IsAskedOnlyWhenTheStandardHandlesAreTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     StandardHandles, ContinueQuestion,
-    testing::Values(HandleCase{"AllOnTheTerminal", "exec \"$@\"", true, true},
-                    HandleCase{"InputFromAFile", "exec \"$@\" < FILE", false, true},
-                    HandleCase{"InputFromThePipe", "printf '' | \"$@\"", false, true},
-                    HandleCase{"InputFromTheNullDevice", "exec \"$@\" < /dev/null", false, true},
-                    HandleCase{"InputClosed", "exec \"$@\" <&-", false, true},
-                    HandleCase{"OutputToAFile", "exec \"$@\" > FILE", false, true},
-                    HandleCase{"OutputToTheNullDevice", "exec \"$@\" > /dev/null", false, true},
-                    HandleCase{"OutputToAnotherDevice", "exec \"$@\" > /dev/zero", false, true},
-                    HandleCase{"ErrorToTheNullDevice", "exec \"$@\" 2> /dev/null", false, false}),
+    testing::Values(HandleCase{"AllOnTheTerminal", "exec \"$0\" \"$@\"", true, true},
+                    HandleCase{"InputFromAFile", "exec \"$0\" \"$@\" < FILE", false, true},
+                    HandleCase{"InputFromThePipe", "printf '' | \"$0\" \"$@\"", false, true},
+                    HandleCase{"InputFromTheNullDevice", "exec \"$0\" \"$@\" < /dev/null", false, true},
+                    HandleCase{"InputClosed", "exec \"$0\" \"$@\" <&-", false, true},
+                    HandleCase{"OutputToAFile", "exec \"$0\" \"$@\" > FILE", false, true},
+                    HandleCase{"OutputToTheNullDevice", "exec \"$0\" \"$@\" > /dev/null", false, true},
+                    HandleCase{"OutputToAnotherDevice", "exec \"$0\" \"$@\" > /dev/zero", false, true},
+                    HandleCase{"ErrorToTheNullDevice", "exec \"$0\" \"$@\" 2> /dev/null", false, false}),
     [](const testing::TestParamInfo<HandleCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "startup/argument_table.h"
 #include "startup/modules.h"
 #include "startup/program_entry.h"
+#include "support/probe.h"
 #include "support/process.h"
 #include "platform/machine.h"
 
@@ -142,7 +143,7 @@ TEST(Halt, FromDepthEndsTheProcessWithItsCode) {
     int status;
   } cases[] = {{"7", "5", 7}, {"0", "1", 0}, {"-1", "3", 255}, {"300", "2", 44}};
   for (const Case& c : cases) {
-    test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "halt", c.code, c.depth});
+    test::ProcessResult r = test::RunProbe({"halt", c.code, c.depth});
     EXPECT_EQ(r.exitCode, c.status) << c.code;
     EXPECT_EQ(r.error, "");
   }
@@ -191,13 +192,13 @@ TEST(ProgramEntry, ExitProceduresRunAfterTheMainBody) {
 }
 
 TEST(Probe, HaltCompletesThePartialLine) {
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "halt", "7", "5"});
+  test::ProcessResult r = test::RunProbe({"halt", "7", "5"});
   EXPECT_EQ(r.exitCode, 7);
   EXPECT_EQ(r.output, "partial\r\n");
 }
 
 TEST(Probe, IntWritesEachValueInTheField) {
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "6", "0", "-5", "100", "-2147483648"});
+  test::ProcessResult r = test::RunProbe({"int", "6", "0", "-5", "100", "-2147483648"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "[     0]\r\n[    -5]\r\n[   100]\r\n[-2147483648]\r\n");
 }
@@ -207,24 +208,23 @@ TEST(Probe, IntWritesEachValueInTheField) {
 TEST(Probe, IntRefusesWhatIsNotANumber) {
   for (const char* bad : {"abc", "12a", "-", "", "2147483648", "-2147483649", "99999999999999999999",
                           "18446744073709551621"}) {
-    test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "3", "1", bad, "2"});
+    test::ProcessResult r = test::RunProbe({"int", "3", "1", bad, "2"});
     EXPECT_EQ(r.exitCode, 2) << bad;
     EXPECT_EQ(r.output, std::string("[  1]\r\nerror: not a 32-bit number: ") + bad + "\r\n[  2]\r\n") << bad;
   }
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "int", "wide", "1"});
+  test::ProcessResult r = test::RunProbe({"int", "wide", "1"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.output, "error: not a 32-bit number: wide\r\n");
 }
 
 TEST(Probe, SplitPrintsTheEntries) {
-  test::ProcessResult r = test::RunProcess({test::BinPath("rtprobe"), "split", "  a  b "});
+  test::ProcessResult r = test::RunProbe({"split", "  a  b "});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "count 3\r\n1 1 [a]\r\n2 1 [b]\r\n");
 }
 
 TEST(Probe, SplitKeepsFifteenthEntry) {
-  test::ProcessResult r =
-      test::RunProcess({test::BinPath("rtprobe"), "split", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"});
+  test::ProcessResult r = test::RunProbe({"split", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"});
   EXPECT_NE(r.output.find("count 16\r\n"), std::string::npos);
   EXPECT_NE(r.output.find("15 5 [15 16]\r\n"), std::string::npos);
 }

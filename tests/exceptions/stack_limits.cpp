@@ -57,15 +57,9 @@
 #include "platform/memory_map.h"
 #include "platform/stack_line.h"
 #include "platform/thread_info.h"
-#include "startup/modules.h"
-#include "startup/program_entry.h"
+#include "support/test_program.h"
 
 namespace {
-
-int argCount;
-char** args;
-
-const char* Arg(int i) { return i < argCount ? args[i] : ""; }
 
 void Say(const char* text, bool lineEnd = true) {
   auto length = static_cast<int32_t>(std::strlen(text));
@@ -242,7 +236,7 @@ void ForeignTrapHandler(int) {}
 
 void FaultNearTheLine(const char* what, const char* trap) {
   rt::SetUnhandledReport(ContinueUnlessFatal);
-  placedDistance = std::strtoul(Arg(3), nullptr, 0);
+  placedDistance = std::strtoul(test::ProgramArgument(3), nullptr, 0);
   if (std::strcmp(trap, "blocked") == 0) {
     sigset_t set;
     sigemptyset(&set);
@@ -266,25 +260,18 @@ void FaultNearTheLine(const char* what, const char* trap) {
   rt::Writeln(&rt::standardOutput);
 }
 
-uint32_t moduleInitFlag = rt::kModuleNotInitialized;
-bool ModuleInitHook() {
-  if (!rt::TakeModuleInitFlag(&moduleInitFlag)) return false;
-  rt::OpenStandardOutputOnce();
-  return true;
-}
-
 RT_PROCEDURE void MainBody() {
   RT_ENTER(frame, rt::kStandardMarker);
-  const char* mode = Arg(1);
+  const char* mode = test::ProgramArgument(1);
   if (std::strcmp(mode, "frame") == 0) {
-    Frame(static_cast<uint32_t>(std::strtoul(Arg(2), nullptr, 0)));
+    Frame(static_cast<uint32_t>(std::strtoul(test::ProgramArgument(2), nullptr, 0)));
     Say("returned");
   } else if (std::strcmp(mode, "frame-48k") == 0) {
     Frame48k();
     Say("returned");
   } else if (std::strcmp(mode, "continue") == 0) {
     Descend(nullptr);
-    const char* later = Arg(2);
+    const char* later = test::ProgramArgument(2);
     if (std::strcmp(later, "direct") != 0) Say("continued");
     if (std::strcmp(later, "reported") == 0) {
       Overflow();
@@ -293,7 +280,7 @@ RT_PROCEDURE void MainBody() {
     }
     Say("done");
   } else if (std::strcmp(mode, "below-line") == 0) {
-    const char* exit = Arg(2);
+    const char* exit = test::ProgramArgument(2);
     if (std::strcmp(exit, "goto") == 0) {
       if (RT_MARK_LABEL(label)) {
         Say(LineState());
@@ -309,25 +296,18 @@ RT_PROCEDURE void MainBody() {
     OverflowTwiceUnderHandlers();
     Say("done");
   } else if (std::strcmp(mode, "in-dispatch") == 0) {
-    recurseAlways = std::strcmp(Arg(2), "always") == 0;
+    recurseAlways = std::strcmp(test::ProgramArgument(2), "always") == 0;
     RecurseInDispatch();
     Say("done");
   } else if (std::strcmp(mode, "pending-output") == 0) {
     Say("pending", false);
     Overflow();
   } else if (std::strcmp(mode, "near-line") == 0) {
-    FaultNearTheLine(Arg(2), Arg(4));
+    FaultNearTheLine(test::ProgramArgument(2), test::ProgramArgument(4));
   }
   RT_LEAVE(frame);
 }
 
-const rt::ModuleInitHook kTable[] = {ModuleInitHook};
-const rt::ProgramImage kImage{MainBody, nullptr, kTable, kTable + 1};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  argCount = argc;
-  args = argv;
-  return rt::ProcessMain(argc, argv, kImage);
-}
+KZRT_TEST_PROGRAM(MainBody)

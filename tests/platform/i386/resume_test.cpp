@@ -12,7 +12,7 @@
 #include <string>
 
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "support/fault_support.h"
 #include "resume_support.h"
 #include "platform/machine.h"
 #include "support/catch.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "exceptions/exception_codes.h"
-#include "fault_support.h"
+#include "support/fault_support.h"
 #include "kzrt/kzrt.h"
 #include "support/catch.h"
 
