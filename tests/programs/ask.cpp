@@ -14,8 +14,14 @@
 //   ask peek | ask nowait     KbdPeek, or KbdCharIn without waiting: "none"
 //                             when no key was waiting, else the key's
 //                             character and scan code
+//   ask fault                 AskToContinue while another thread, once the
+//                             terminal is raw, writes through a null pointer:
+//                             a real fault that no handler takes
 
+#include <pthread.h>
 #include <signal.h>
+#include <termios.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +100,28 @@ void AskAndCompareDispositions() {
   Say(same ? "dispositions as before\r\n" : "\r\n");
 }
 
+// Waits until the question has put the terminal into raw mode, then faults.
+void* FaultOnceRaw(void*) {
+  struct termios settings {};
+  const struct timespec pause = {0, 1000000};
+  while (tcgetattr(0, &settings) == 0 && (settings.c_lflag & ICANON) != 0) nanosleep(&pause, nullptr);
+  // Long enough for a watcher to see the terminal raw.
+  const struct timespec seen = {0, 200000000};
+  nanosleep(&seen, nullptr);
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+  return nullptr;
+}
+
+void AskWhileAnotherThreadFaults() {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, FaultOnceRaw, nullptr) != 0) {
+    Say("no thread\r\n");
+    return;
+  }
+  Say(rt::AskToContinue(PromptText()) ? "yes\r\n" : "no\r\n");
+}
+
 void SayKey(rt::ApiRet rc, const rt::KeyInfo& key) {
   if (rc != rt::NO_ERROR) {
     Say("failed\r\n");
@@ -112,6 +140,8 @@ RT_PROCEDURE void MainBody() {
   rt::KeyInfo key{};
   if (Mode("dispositions")) {
     AskAndCompareDispositions();
+  } else if (Mode("fault")) {
+    AskWhileAnotherThreadFaults();
   } else if (Mode("peek")) {
     rt::ApiRet rc = rt::KbdPeek(&key, 0);
     SayKey(rc, key);

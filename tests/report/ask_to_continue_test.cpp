@@ -137,6 +137,20 @@ TEST(Ask, TerminalIsRestoredWhenASignalEndsTheRead) {
   }
 }
 
+// A real fault while the question reads (in another thread, which no handler
+// covers) ends the program with the fault's signal, the terminal restored
+// first as for a signal sent from outside.
+TEST(Ask, TerminalIsRestoredWhenARealFaultEndsTheProgramDuringTheRead) {
+  test::TerminalOptions options;
+  options.waitFor = kPrompt;
+  options.steps = {test::AwaitRawMode()};
+  options.timeoutSeconds = 10;
+  test::TerminalResult r = test::RunInTerminal(Ask({"fault"}), options);
+  EXPECT_EQ(r.signal, SIGSEGV);
+  EXPECT_TRUE(r.settingsRestored);
+  EXPECT_TRUE(r.rawWhenAwaited);
+}
+
 // The runtime ignores these from start-up on; the prompt leaves them so.
 TEST(Ask, IgnoredSignalsStayIgnored) {
   for (int signal : {SIGPIPE, SIGXFSZ}) {
