@@ -41,9 +41,11 @@ ApiRet ReserveRuntimeStack() {
 }
 
 ApiRet ReserveThreadStacks(char** programLower) {
-  if (CurrentThreadInfo().runtimeStackLower != nullptr) return BuildStackRegion(kProgramStackPieces, programLower);
+  if (CurrentThreadInfo().runtimeStackLower != nullptr)
+    return BuildStackRegion(kProgramStackPieces, programLower);
   char* lower = nullptr;
-  if (ApiRet rc = BuildStackRegion(kThreadStackPieces.data(), kThreadStackPieces.size(), &lower); rc != NO_ERROR)
+  if (ApiRet rc = BuildStackRegion(kThreadStackPieces.data(), kThreadStackPieces.size(), &lower);
+      rc != NO_ERROR)
     return rc;
   RecordRuntimeStack(lower);
   *programLower = lower + kRuntimeStackBytes;

@@ -12,9 +12,9 @@ namespace rt {
 // Reserves one region for the pieces laid end to end from its lower end and
 // sets their pages up from the bottom: committed pieces get the region's
 // access, adjacent ones in one commitment, and guard pieces become guard
-// pages, which costs pages only reserved no system call.  `*lower` is the
-// region's lower end.  The result is the memory services' code when they
-// refuse; the region is then not used.
+// pages (on pages only reserved that changes the record alone, no system
+// call).  `*lower` is the region's lower end.  The result is the memory
+// services' code when they refuse; the region is then not used.
 ApiRet BuildStackRegion(const StackPiece* pieces, size_t count, char** lower);
 
 template <size_t N>

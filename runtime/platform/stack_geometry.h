@@ -49,7 +49,7 @@ inline constexpr uint32_t kStackFloorPages = 2;  // the lowest page and the stop
 inline constexpr uint32_t kStackLinePage = kStackFloorPages;
 inline constexpr uint32_t kStackTopPage = kProgramStackPages - 1;
 
-// How start-up reserves and commits it.
+// How start-up reserves and commits the stacks.
 inline constexpr uint32_t kProgramStackReserveFlags = PAG_READ | PAG_WRITE | OBJ_TILE;
 inline constexpr uint32_t kCommitWithRegionAccess = PAG_COMMIT | PAG_DEFAULT;
 inline constexpr uint32_t kCommitAsGuard = PAG_READ | PAG_WRITE | PAG_GUARD | PAG_COMMIT;
@@ -74,9 +74,9 @@ struct StackPiece {
 };
 
 inline constexpr StackPiece kProgramStackPieces[] = {
-    {1, PieceUse::Committed},                                  // the lowest page
-    {kInitialGuardPage - 1, PieceUse::Reserved},               // the stop page, the line, the growth
-    {1, PieceUse::Guard},                                      // the guard page
+    {1, PieceUse::Committed},                                           // the lowest page
+    {kInitialGuardPage - 1, PieceUse::Reserved},                        // the stop page, the line, the growth
+    {1, PieceUse::Guard},                                               // the guard page
     {kProgramStackPages - kInitialGuardPage - 1, PieceUse::Committed},  // the margin and the top page
 };
 
@@ -100,10 +100,10 @@ inline constexpr uint32_t kRuntimeLinePage = kRuntimeReservePage + kRuntimeReser
 inline constexpr uint32_t kRuntimeStackPages = kRuntimeLinePage + 1 + kRuntimeSignallingPages;
 
 inline constexpr StackPiece kRuntimeStackPieces[] = {
-    {1, PieceUse::Reserved},                          // the stop page
-    {kRuntimeReservePages, PieceUse::Committed},      // the reserve
-    {1, PieceUse::Guard},                             // the line
-    {kRuntimeSignallingPages, PieceUse::Committed},   // the signalling pages
+    {1, PieceUse::Reserved},                         // the stop page
+    {kRuntimeReservePages, PieceUse::Committed},     // the reserve
+    {1, PieceUse::Guard},                            // the line
+    {kRuntimeSignallingPages, PieceUse::Committed},  // the signalling pages
 };
 
 // The pages of a stack described by its pieces.
