@@ -59,7 +59,7 @@ section "1. Whole programs: B1 and B6"
 run "$here/whole_programs.sh" "$build"
 instructions "B1: the runtime first, then printf, printf through 128 bytes, the floor" \
   "$bin/bench_lines_rt" "$bin/bench_lines_printf" "$bin/bench_lines_printf128" "$bin/bench_writes128"
-instructions "B6: the C program of one write first" "$bin/bench_one_line" "$bin/bench_empty_static" \
+instructions "B6: the C program of one write first" "$bin/bench_one_line" "$bin/bench_one_line_static" "$bin/bench_empty_static" \
   "$bin/guardprog" "$bin/prefill1" "$bin/prefill2" "$bin/textplay1" "$bin/textplay2" "$bin/textplay3" \
   "$bin/daynames"
 

@@ -45,11 +45,11 @@ calls() {
     END { printf "%d %d %d %d %d\n", total, mmap, mprotect, sigaction, alt }' "$work/strace"
 }
 
-printf '%-16s %6s %5s %9s %10s %12s %7s\n' program calls mmap mprotect sigaction sigaltstack faults
+printf '%-22s %6s %5s %9s %10s %12s %7s\n' program calls mmap mprotect sigaction sigaltstack faults
 for program in "$@"; do
   read -r total mmap mprotect sigaction alt < <(calls "$program")
   minflt=$(for ((r = 0; r < runs; r++)); do faults "$program"; done | median)
-  printf '%-16s %6s %5s %9s %10s %12s %7s\n' "$(basename "$program")" "$total" "$mmap" "$mprotect" \
+  printf '%-22s %6s %5s %9s %10s %12s %7s\n' "$(basename "$program")" "$total" "$mmap" "$mprotect" \
     "$sigaction" "$alt" "$minflt"
 done
 echo "(system calls of one run, strace -f -c; faults: minor page faults, the median of $runs runs)"

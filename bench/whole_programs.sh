@@ -6,17 +6,19 @@
 #       program compiled by Free Pascal; standard output a regular file, then
 #       /dev/null.
 #   B6  start-up and termination: the C program that writes one line with
-#       write(), the same program compiled by Free Pascal, and each sample;
-#       standard output /dev/null; then the system calls and page faults of
-#       each (bench/startup_counts.sh).
-# Method: the commands are timed by hyperfine (-N, no shell) in rounds; each
+#       write(), dynamically and statically linked, the same program compiled
+#       by Free Pascal, the empty static floor and each sample, timed from
+#       spawn to reap (bench/startup.sh); standard output /dev/null; then the
+#       system calls and page faults of each (bench/startup_counts.sh).
+# Method (B1): the commands are timed by hyperfine (-N, no shell) in rounds; each
 # round runs every command in turn, in an order that rotates from round to
 # round, so that a change in the machine's load falls on all of them alike.
 # Wall time is the median of every run; user and system time the median of
 # the rounds' means (hyperfine gives those per round).  The programs take no
 # input; every peer writes the same bytes, which are compared before timing.
 # Usage: bench/whole_programs.sh [build-dir [B1|B6]]   (default: build, both)
-#   B1_ROUNDS, B1_RUNS (runs per round), B6_ROUNDS, B6_RUNS set the counts.
+#   B1_ROUNDS, B1_RUNS (runs per round), B6_ROUNDS, B6_RUNS (spawns per
+#   round) set the counts.
 # The programs are built by `cmake --build <build-dir> --target bench`; the
 # Free Pascal peers when fpc was found (otherwise they are skipped with a note).
 set -euo pipefail
@@ -96,27 +98,8 @@ fi
 
 b6=("$bin/bench_one_line")
 [[ -n $fpc_b6 ]] && b6+=("$fpc_b6")
+b6+=("$bin/bench_one_line_static")
 same_output "${b6[@]}"
-b6+=("$bin/bench_empty_static")
-samples=(guardprog prefill1 prefill2 textplay1 textplay2 textplay3 daynames)
-for sample in "${samples[@]}"; do b6+=("$bin/$sample"); done
-b6_rounds=${B6_ROUNDS:-100}
-b6_runs=${B6_RUNS:-3}
-echo "== B6: start-up and termination, output to /dev/null ($b6_rounds rounds of $b6_runs runs)"
-rounds b6 "$b6_rounds" "$b6_runs" null 1 "${b6[@]}"
-read -r pwall puser psys < <(summary b6 0)
-plow=$(tenth b6 0)
-printf '%-16s %9s %9s %9s %8s %9s %8s  %s\n' program "wall ms" "user ms" "sys ms" ratio "p10 ms" ratio \
-  "round medians ms"
-for i in "${!b6[@]}"; do
-  read -r wall user sys < <(summary b6 "$i")
-  low=$(tenth b6 "$i")
-  printf '%-16s %9s %9s %9s %8s %9s %8s  %s\n' "$(basename "${b6[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
-    "$(ms "$sys")" "$(ratio "$wall" "$pwall")" "$(ms "$low")" "$(ratio "$low" "$plow")" "$(spread b6 "$i")"
-done
-echo "(ratio: the program's median wall time, then its 10th percentile, over bench_one_line's;"
-echo " target <= 0.9 for the samples; bench_empty_static is the floor)"
-
-echo
-echo "== B6: system calls and page faults of start-up and termination"
-"$(dirname "$0")/startup_counts.sh" "${b6[@]}"
+# Timed from spawn to reap in rotating rounds on pinned cores, with the
+# static peers, the floor and the calls and faults of each (startup.sh).
+ROUNDS=${B6_ROUNDS:-${ROUNDS:-100}} SPAWNS=${B6_RUNS:-${SPAWNS:-20}} "$(dirname "$0")/startup.sh" "$build"

@@ -1,6 +1,9 @@
 #include "platform/runtime_stack.h"
 
+#include <array>
+
 #include "platform/memory_map.h"
+#include "platform/stack_builder.h"
 #include "platform/thread_info.h"
 
 namespace rt {
@@ -10,26 +13,42 @@ namespace {
 constexpr uintptr_t kPage = kPageSize;
 constexpr uint32_t kRuntimeStackBytes = kRuntimeStackPages * kPageSize;
 
+// Both stacks in one region: the runtime's below the program's.
+template <size_t R, size_t P>
+constexpr std::array<StackPiece, R + P> Stacked(const StackPiece (&below)[R], const StackPiece (&above)[P]) {
+  std::array<StackPiece, R + P> pieces{};
+  for (size_t i = 0; i < R; ++i) pieces[i] = below[i];
+  for (size_t i = 0; i < P; ++i) pieces[R + i] = above[i];
+  return pieces;
+}
+
+constexpr auto kThreadStackPieces = Stacked(kRuntimeStackPieces, kProgramStackPieces);
+
+void RecordRuntimeStack(char* lower) {
+  ThreadInfo& info = CurrentThreadInfo();
+  info.runtimeStackLower = lower;
+  info.runtimeStackUpper = lower + kRuntimeStackBytes;
+}
+
 }  // namespace
 
 ApiRet ReserveRuntimeStack() {
-  ThreadInfo& info = CurrentThreadInfo();
-  if (info.runtimeStackLower != nullptr) return NO_ERROR;
-  void* base = nullptr;
-  if (ApiRet rc = DosAllocMem(&base, kRuntimeStackBytes, PAG_READ | PAG_WRITE); rc != NO_ERROR) return rc;
-  char* lower = static_cast<char*>(base);
-  char* line = lower + kRuntimeLinePage * kPage;
-  char* upper = lower + kRuntimeStackBytes;
-  if (ApiRet rc = DosSetMem(lower + kRuntimeReservePage * kPage, kRuntimeReservePages * kPageSize,
-                            kCommitWithRegionAccess);
+  if (CurrentThreadInfo().runtimeStackLower != nullptr) return NO_ERROR;
+  char* lower = nullptr;
+  if (ApiRet rc = BuildStackRegion(kRuntimeStackPieces, &lower); rc != NO_ERROR) return rc;
+  RecordRuntimeStack(lower);
+  return NO_ERROR;
+}
+
+ApiRet ReserveThreadStacks(char** programLower) {
+  if (CurrentThreadInfo().runtimeStackLower != nullptr)
+    return BuildStackRegion(kProgramStackPieces, programLower);
+  char* lower = nullptr;
+  if (ApiRet rc = BuildStackRegion(kThreadStackPieces.data(), kThreadStackPieces.size(), &lower);
       rc != NO_ERROR)
     return rc;
-  if (ApiRet rc = DosSetMem(line, kPageSize, kCommitAsGuard); rc != NO_ERROR) return rc;
-  if (ApiRet rc = DosSetMem(line + kPage, kRuntimeSignallingPages * kPageSize, kCommitWithRegionAccess);
-      rc != NO_ERROR)
-    return rc;
-  info.runtimeStackLower = lower;
-  info.runtimeStackUpper = upper;
+  RecordRuntimeStack(lower);
+  *programLower = lower + kRuntimeStackBytes;
   return NO_ERROR;
 }
 

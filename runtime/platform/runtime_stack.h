@@ -31,6 +31,13 @@ struct RuntimeStack {
 // The result is the memory services' code when they refuse.
 ApiRet ReserveRuntimeStack();
 
+// Reserves the calling thread's own stack, kProgramStackPieces, and, when
+// the thread has none yet, its runtime stack right below it in the same
+// region: one reservation for both.  `*programLower` is the lower end of
+// the thread's own stack.  The result is the memory services' code when
+// they refuse; the thread then has no new stack.
+ApiRet ReserveThreadStacks(char** programLower);
+
 // The thread's runtime stack; false when it has none.
 bool CurrentRuntimeStack(RuntimeStack* stack);
 

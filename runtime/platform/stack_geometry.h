@@ -8,7 +8,9 @@
 //   - the line, right above the floor: the last page the stack may grow
 //     into; touching it as the guard page is the stack's overflow;
 //   - the pages the stack grows through, reserved at start-up;
-//   - the guard page at start-up, right below the top page;
+//   - the guard page at start-up;
+//   - the margin for service calls, committed at start-up: the pages the
+//     first service call would commit below the top page;
 //   - the top page, committed at start-up: the ThreadBlock and the frames of
 //     start-up.
 // Before every service call the stack is committed through its guard page to
@@ -24,8 +26,13 @@
 //   - the signalling pages, on which signalling starts from the top down.
 // All of it but the stop page is committed at once: nothing on it needs the
 // margin for service calls.
+//
+// Start-up reserves both in one region, the runtime's stack below the
+// program's; each is described below as its pieces from the lower end
+// (stack_builder.h builds a region from them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "arch/machine.h"
@@ -41,15 +48,37 @@ inline constexpr uint32_t kProgramStackSize = kProgramStackPages * kPageSize;
 inline constexpr uint32_t kStackFloorPages = 2;  // the lowest page and the stop page
 inline constexpr uint32_t kStackLinePage = kStackFloorPages;
 inline constexpr uint32_t kStackTopPage = kProgramStackPages - 1;
-inline constexpr uint32_t kInitialGuardPage = kStackTopPage - 1;
 
-// How start-up reserves and commits it.
+// How start-up reserves and commits the stacks.
 inline constexpr uint32_t kProgramStackReserveFlags = PAG_READ | PAG_WRITE | OBJ_TILE;
 inline constexpr uint32_t kCommitWithRegionAccess = PAG_COMMIT | PAG_DEFAULT;
 inline constexpr uint32_t kCommitAsGuard = PAG_READ | PAG_WRITE | PAG_GUARD | PAG_COMMIT;
 
 // The pages committed below the stack pointer before a service call.
 inline constexpr uint32_t kSystemCallStackPages = 3;
+
+// The stack pointer starts in the top page, so the first service call's
+// margin reaches kSystemCallStackPages pages below it.
+inline constexpr uint32_t kInitialGuardPage = kStackTopPage - kSystemCallStackPages - 1;
+
+// What a piece of a stack's pages is at start-up.
+enum class PieceUse : uint8_t {
+  Reserved,   // without access, not committed
+  Committed,  // with the region's access
+  Guard,      // committed as a guard page
+};
+
+struct StackPiece {
+  uint32_t pages;
+  PieceUse use;
+};
+
+inline constexpr StackPiece kProgramStackPieces[] = {
+    {1, PieceUse::Committed},                                           // the lowest page
+    {kInitialGuardPage - 1, PieceUse::Reserved},                        // the stop page, the line, the growth
+    {1, PieceUse::Guard},                                               // the guard page
+    {kProgramStackPages - kInitialGuardPage - 1, PieceUse::Committed},  // the margin and the top page
+};
 
 static_assert(kProgramStackSize == 0x10000, "the program's stack is 64 KB");
 static_assert(kStackLinePage < kInitialGuardPage, "the stack has pages to grow through above its line");
@@ -69,6 +98,26 @@ inline constexpr uint32_t kRuntimeSignallingPages = 16;
 inline constexpr uint32_t kRuntimeReservePage = 1;  // the reserve's lowest page, above the stop page
 inline constexpr uint32_t kRuntimeLinePage = kRuntimeReservePage + kRuntimeReservePages;
 inline constexpr uint32_t kRuntimeStackPages = kRuntimeLinePage + 1 + kRuntimeSignallingPages;
+
+inline constexpr StackPiece kRuntimeStackPieces[] = {
+    {1, PieceUse::Reserved},                         // the stop page
+    {kRuntimeReservePages, PieceUse::Committed},     // the reserve
+    {1, PieceUse::Guard},                            // the line
+    {kRuntimeSignallingPages, PieceUse::Committed},  // the signalling pages
+};
+
+// The pages of a stack described by its pieces.
+template <size_t N>
+constexpr uint32_t PiecePages(const StackPiece (&pieces)[N]) {
+  uint32_t pages = 0;
+  for (const StackPiece& piece : pieces) pages += piece.pages;
+  return pages;
+}
+
+static_assert(PiecePages(kProgramStackPieces) == kProgramStackPages);
+static_assert(PiecePages(kRuntimeStackPieces) == kRuntimeStackPages);
+static_assert(kRuntimeStackPieces[0].pages == kRuntimeReservePage &&
+              kRuntimeStackPieces[0].pages + kRuntimeStackPieces[1].pages == kRuntimeLinePage);
 
 static_assert(kRuntimeSignallingPages >= 3,
               "the resume code's frame and the room to signal (two pages, resume_stack.cpp) lie above the "

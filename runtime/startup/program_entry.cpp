@@ -92,18 +92,9 @@ int32_t ProgramEntry(const ProgramImage& image, const char* commandLine) {
     SplitArguments(&argumentTable, arguments, BoundedLength(arguments, kMaxArgumentText));
   }
 
-  void* base = nullptr;
-  if (ApiRet rc = DosAllocMem(&base, kProgramStackSize, kProgramStackReserveFlags); rc != NO_ERROR)
-    return static_cast<int32_t>(rc);
-  char* lower = static_cast<char*>(base);
+  char* lower = nullptr;
+  if (ApiRet rc = ReserveThreadStacks(&lower); rc != NO_ERROR) return static_cast<int32_t>(rc);
   char* upper = lower + kProgramStackSize;
-  if (ApiRet rc = DosSetMem(lower, kPageSize, kCommitWithRegionAccess); rc != NO_ERROR)
-    return static_cast<int32_t>(rc);
-  if (ApiRet rc = DosSetMem(lower + kStackTopPage * kPageSize, kPageSize, kCommitWithRegionAccess); rc != NO_ERROR)
-    return static_cast<int32_t>(rc);
-  if (ApiRet rc = DosSetMem(lower + kInitialGuardPage * kPageSize, kPageSize, kCommitAsGuard); rc != NO_ERROR)
-    return static_cast<int32_t>(rc);
-  if (ApiRet rc = ReserveRuntimeStack(); rc != NO_ERROR) return static_cast<int32_t>(rc);
 
   SetStackBounds(lower, upper);
   PrepareProcess();

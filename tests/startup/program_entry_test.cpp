@@ -8,6 +8,8 @@
 #include "platform/failure_seam.h"
 #include "platform/machine.h"
 #include "platform/memory_map.h"
+#include "platform/runtime_stack.h"
+#include "platform/stack_geometry.h"
 #include "platform/thread_info.h"
 #include "startup/argument_table.h"
 #include "startup/modules.h"
@@ -102,14 +104,20 @@ struct Refusal {
   const char* name;
   rt::Service service;
   uint32_t skip;
+  bool runtimeStackFirst;  // the thread has its runtime stack before start-up
 };
 
 class RefusedStackTest : public testing::TestWithParam<Refusal> {};
 
-// Every refusal while setting up the stack ends the program with the
-// service's code before anything else runs.
+// Every refusal while setting up the stacks ends the program with the
+// service's code before anything else runs.  The steps from the lower end:
+// the runtime stack's reserve, its line, its signalling pages with the
+// program stack's lowest page, the guard page, the top pages.
 TEST_P(RefusedStackTest, ReturnsTheServiceCodeAndRunsNothing) {
   const Refusal& r = GetParam();
+  if (r.runtimeStackFirst) {
+    ASSERT_EQ(rt::ReserveRuntimeStack(), rt::NO_ERROR);
+  }
   rt::FailServiceCall(r.service, r.skip, 1234);
   seen.ran = false;
   static const char commandLine[] = "prog\0";
@@ -117,14 +125,41 @@ TEST_P(RefusedStackTest, ReturnsTheServiceCodeAndRunsNothing) {
   EXPECT_FALSE(seen.ran);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, RefusedStackTest,
-                         testing::Values(Refusal{"Reservation", rt::Service::Reserve, 0},
-                                         Refusal{"LowestPage", rt::Service::Commit, 0},
-                                         Refusal{"TopPage", rt::Service::Commit, 1},
-                                         Refusal{"GuardPage", rt::Service::Commit, 2},
-                                         Refusal{"RuntimeStack", rt::Service::Reserve, 1},
-                                         Refusal{"RuntimeStackPages", rt::Service::Commit, 3}),
-                         [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RefusedStackTest,
+    testing::Values(Refusal{"Reservation", rt::Service::Reserve, 0, false},
+                    Refusal{"RuntimeStackReserve", rt::Service::Commit, 0, false},
+                    Refusal{"RuntimeStackLine", rt::Service::Commit, 1, false},
+                    Refusal{"SignallingPagesAndLowestPage", rt::Service::Commit, 2, false},
+                    Refusal{"GuardPage", rt::Service::Commit, 3, false},
+                    Refusal{"TopPage", rt::Service::Commit, 4, false},
+                    Refusal{"ProgramStackAlone", rt::Service::Reserve, 0, true},
+                    Refusal{"LowestPageAlone", rt::Service::Commit, 0, true},
+                    Refusal{"GuardPageAlone", rt::Service::Commit, 1, true},
+                    Refusal{"TopPageAlone", rt::Service::Commit, 2, true}),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// Start-up reserves the runtime stack right below the program's own stack,
+// in one region, laid out as the runtime stack reserved alone is.
+TEST(ProgramEntry, BuildsTheRuntimeStackBelowTheProgramStack) {
+  static const char commandLine[] = "prog\0";
+  ASSERT_EQ(rt::ProgramEntry(observingImage, commandLine), 0);
+  rt::RuntimeStack runtime;
+  ASSERT_TRUE(rt::CurrentRuntimeStack(&runtime));
+  EXPECT_EQ(runtime.upper, seen.lower);
+  struct Span {
+    char* from;
+    char* to;
+    rt::PageState state;
+  } spans[] = {{runtime.lower, runtime.reserveBottom, rt::PageState::Reserved},
+               {runtime.reserveBottom, runtime.line, rt::PageState::Committed},
+               {runtime.line, runtime.line + rt::kPageSize, rt::PageState::Guard},
+               {runtime.line + rt::kPageSize, runtime.upper, rt::PageState::Committed}};
+  for (const Span& span : spans)
+    for (char* page = span.from; page < span.to; page += rt::kPageSize)
+      EXPECT_EQ(rt::QueryPage(page), span.state) << (page - runtime.lower) / rt::kPageSize;
+  EXPECT_EQ(runtime.upper - runtime.lower, rt::kRuntimeStackPages * rt::kPageSize);
+}
 
 TEST(RefusedStack, ProcessEndsWithTheCodeAndWritesNothing) {
   for (const char* service : {"reserve", "commit"}) {
