@@ -4,12 +4,11 @@ namespace rt {
 
 Diversion diversion;
 
-void EndDiversionOnExit(const void* lowest, const void* highest) {
-  auto* at = reinterpret_cast<const char*>(diversion.file);
-  if (at >= static_cast<const char*>(lowest) && at < static_cast<const char*>(highest))
-    diversion.file = nullptr;  // the record's frame is gone with the statement
-  else
-    EndStatementDiversion(diversion.file);
+void EndDiversionOnExit(const void*, const void*) {
+  // The hooks run before the transfer, while the discarded frames still hold
+  // their records: a record there gets its fields back too, so that its
+  // release after this closes (and deletes) it as it was opened.
+  EndStatementDiversion(diversion.file);
 }
 
 bool EndStatementDiversion(FileRecord* file) {

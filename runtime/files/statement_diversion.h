@@ -30,9 +30,9 @@ bool EndStatementDiversion(FileRecord* file);
     diversion.file = nullptr;
 }
 
-// A non-local exit leaves a statement unfinished: its diversion ends.  A
-// record inside the discarded stack [lowest, highest) is forgotten; any
-// other gets its fields back.
+// A non-local exit leaves a statement unfinished: its diversion ends and the
+// record gets its fields back, also when it lies inside the discarded stack
+// [lowest, highest), whose records are released next.
 void EndDiversionOnExit(const void* lowest, const void* highest);
 
 }  // namespace rt

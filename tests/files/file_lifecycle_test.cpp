@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "exceptions/runtime_flags.h"
 #include "exceptions/unwind_hook.h"
 #include "files/file_lifecycle.h"
 #include "files/file_list.h"
+#include "frames/frames.h"
 #include "memory/heap.h"
 #include "output/write_path.h"
 #include "output/write_statements.h"
@@ -17,6 +19,8 @@
 #include "strings/heap_string.h"
 #include "strings/new_string.h"
 #include "strings/string_layouts.h"
+#include "support/catch.h"
+#include "support/continuing_raises.h"
 #include "support/process.h"
 #include "support/report_text.h"
 #include "support/program_stack.h"
@@ -272,6 +276,48 @@ void ReleaseMarked(const std::string& path) {
   EXPECT_EQ(record.name, nullptr);
   EXPECT_EQ(record.flags, 0);
   rt::UnlistFile(&record);
+}
+
+void TakeTotalWidth(rt::DispatchContext* context) {
+  static const uint8_t list[] = {rt::ExcepTotalWidth, rt::kExceptionListEnd};
+  rt::MatchExceptionList(context, list);
+}
+
+// A procedure's record, opened for reading and marked for deletion, in a
+// write statement that is refused (continued: its items are diverted) and
+// then left by a handler's transfer.
+RT_PROCEDURE void RefusedStatementOnAMarkedRecord(const char* path, int fd) {
+  RT_ENTER(frame, rt::kStandardMarker);
+  rt::FileRecord local{};
+  rt::InitFileRecord(rt::kFileText, &local);
+  rt::AllocateFileBuffer(&local);
+  uint8_t* name = nullptr;
+  auto length = static_cast<int32_t>(std::strlen(path));
+  rt::NewHeapString(&name, length, 0);
+  rt::StoreBoundedString(name, static_cast<uint32_t>(length), path, static_cast<uint32_t>(length));
+  local.name = name;
+  local.mode = rt::kModeRead;
+  local.handle = fd;
+  local.flags |= rt::kFlagDeleteOnClose;
+  rt::BeginWriteText(&local);
+  rt::WriteChar(&local, -1, 'x');
+  RT_LEAVE(frame);
+}
+
+// The record lies in the discarded frames: it is released as it was opened,
+// so its file goes and the list no longer holds it.
+TEST(ReleaseFilesInRange, ARecordLeftInADivertedStatementIsReleasedAsOpened) {
+  char path[] = "/tmp/kzrt-diverted-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  WithHeap([&] {
+    test::ContinuingRaises continuing;
+    test::Caught caught = test::Protect([&] { RefusedStatementOnAMarkedRecord(path, fd); }, TakeTotalWidth);
+    EXPECT_TRUE(caught.taken);
+    EXPECT_EQ(ListLength(), 0);
+  });
+  EXPECT_NE(access(path, F_OK), 0) << path;
+  unlink(path);
 }
 
 TEST(ReleaseFile, DeletesAMarkedFileByItsWholeName) {

@@ -131,9 +131,9 @@ RT_PROCEDURE bool LaterProcedureKeepsItsLocals() {
   return intact;
 }
 
-// The exit from the statement ends its diversion: a record in the discarded
-// frames is forgotten (a later diversion writes nothing into the frame that
-// took its place), and a record outside them gets its fields back.
+// The exit from the statement ends its diversion and the record gets its
+// fields back, while its frame still holds it: a later diversion writes
+// nothing into the frame that took its place.
 TEST(ErrorPaths, AHandlerTransferEndsTheStatementDiversion) {
   test::OnProgramStack([] {
     test::ContinuingRaises continuing;
