@@ -15,11 +15,12 @@
 //                             when no key was waiting, else the key's
 //                             character and scan code
 //   ask fault                 AskToContinue while another thread, once the
-//                             terminal is raw, writes through a null pointer:
-//                             a real fault that no handler takes
+//                             terminal is raw, writes to a page that cannot
+//                             be touched: a real fault that no handler takes
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <time.h>
 
@@ -108,8 +109,10 @@ void* FaultOnceRaw(void*) {
   // Long enough for a watcher to see the terminal raw.
   const struct timespec seen = {0, 200000000};
   nanosleep(&seen, nullptr);
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 1;
+  // A page of the process's own that cannot be touched: the sanitizers
+  // would take a null pointer themselves.
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
   return nullptr;
 }
 
