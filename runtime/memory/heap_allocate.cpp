@@ -26,14 +26,17 @@ constexpr uint32_t kCommitBeyondTop = 4;  // committed memory reaches past `top`
 bool TakeFromFreeList(HeapArena* arena, ArenaIndex* index, uint32_t size, uint32_t* block) {
   // The rover's node says whether any block follows it.
   uint32_t rover = arena->rover;
-  uint32_t node = NodeNext(arena, rover) == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, rover + 4, size);
-  if (node == kNoPosition && rover != kSentinel) node = FirstFittingBlock(index, arena, kArenaHeaderSize, size);
+  uint32_t nodeSize = 0;
+  uint32_t node =
+      NodeNext(arena, rover) == kSentinel ? kNoPosition : FirstFittingBlock(index, arena, rover + 4, size, &nodeSize);
+  if (node == kNoPosition && rover != kSentinel)
+    node = FirstFittingBlock(index, arena, kArenaHeaderSize, size, &nodeSize);
   if (node == kNoPosition) return false;
-  uint32_t nodeSize = FreeBlockSize(index, arena, node);
   arena->freeBytes -= size;
   if (nodeSize == size) {
-    uint32_t following = FreeBlockFrom(index, node + 4);
-    SetNodeNext(arena, FreeBlockBelow(index, node), following);
+    uint32_t below = 0, following = 0;
+    FreeBlocksBeside(index, node, &below, &following);
+    SetNodeNext(arena, below, following);
     arena->rover = following;
     UnindexFreeBlock(index, arena, node, size);
     *block = node;

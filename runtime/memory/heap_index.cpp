@@ -286,18 +286,22 @@ void ShrinkSegment(ArenaIndex* index, const HeapArena* arena, uint32_t segment, 
 }
 
 // The first block of the segment at or after its position `from` (0..15)
-// that can give `size` bytes, or kNoPosition.  A segment with one block and
-// an exact size needs no node read.
-uint32_t FittingInSegment(const ArenaIndex* index, const HeapArena* arena, uint32_t segment, uint32_t from,
-                          uint32_t size) {
+// that can give `size` bytes, or kNoPosition; its size in *blockSize.  A
+// segment with one block and an exact size needs no node read.
+[[gnu::always_inline]] inline uint32_t FittingInSegment(const ArenaIndex* index, const HeapArena* arena,
+                                                        uint32_t segment, uint32_t from, uint32_t size,
+                                                        uint32_t* blockSize) {
   uint32_t all = SegmentBits(index, segment);
   uint32_t bits = all & (~0u << from);
   uint16_t largest = index->segmentLargest[segment];
-  if ((all & (all - 1)) == 0 && largest != kSegmentSaturated)
-    return bits != 0 && Fits(uint32_t{largest} * 4, size) ? FirstStartIn(segment, bits) : kNoPosition;
+  if ((all & (all - 1)) == 0 && largest != kSegmentSaturated) {
+    *blockSize = uint32_t{largest} * 4;
+    return bits != 0 && Fits(*blockSize, size) ? FirstStartIn(segment, bits) : kNoPosition;
+  }
   for (; bits != 0; bits &= bits - 1) {
     uint32_t start = FirstStartIn(segment, bits);
-    if (Fits(NodeSize(arena, start), size)) return start;
+    *blockSize = NodeSize(arena, start);
+    if (Fits(*blockSize, size)) return start;
   }
   return kNoPosition;
 }
@@ -403,20 +407,31 @@ void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below,
   *from = over != 0 ? (base + static_cast<uint32_t>(__builtin_ctzll(over))) * 4 : FreeBlockFrom(index, offset);
 }
 
-uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size) {
+void FreeBlocksBeside(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* after) {
+  uint32_t position = offset / 4;
+  uint64_t word = index->words[position / 64];
+  uint64_t under = word & (Bit(position) - 1);
+  uint64_t over = word & ~((Bit(position) << 1) - 1);
+  uint32_t base = position & ~63u;
+  *below = under != 0 ? (base + 63 - static_cast<uint32_t>(__builtin_clzll(under))) * 4 : FreeBlockBelow(index, offset);
+  *after = over != 0 ? (base + static_cast<uint32_t>(__builtin_ctzll(over))) * 4 : FreeBlockFrom(index, offset + 4);
+}
+
+uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size,
+                           uint32_t* blockSize) {
   uint16_t units = Units(size);
   if (offset >= kArenaSize || index->largest < units) return kNoPosition;
   uint32_t segment = offset / kSegmentBytes;
   // The segment of `offset` counts only from `offset` on.
   if (offset % kSegmentBytes != 0) {
-    uint32_t start = FittingInSegment(index, arena, segment, offset % kSegmentBytes / 4, size);
+    uint32_t start = FittingInSegment(index, arena, segment, offset % kSegmentBytes / 4, size, blockSize);
     if (start != kNoPosition) return start;
     ++segment;
   }
   for (;; ++segment) {
     segment = FirstSegmentAtLeast(index, segment, units);
     if (segment == kNoPosition) return kNoPosition;
-    uint32_t start = FittingInSegment(index, arena, segment, 0, size);
+    uint32_t start = FittingInSegment(index, arena, segment, 0, size, blockSize);
     if (start != kNoPosition) return start;
   }
 }

@@ -105,9 +105,14 @@ uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset);
 // Both at once: *below as FreeBlockBelow, *from as FreeBlockFrom.
 void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* from);
 
+// The neighbours of the free block at `offset` at once: *below as
+// FreeBlockBelow(offset), *after as FreeBlockFrom(offset + 4).
+void FreeBlocksBeside(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* after);
+
 // The offset of the first free block that starts at or after `offset` and
 // can give `size` bytes (its size equal to `size` or at least 8 bytes
-// larger), or kNoPosition.
-uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size);
+// larger), or kNoPosition; its size in *blockSize.
+uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size,
+                           uint32_t* blockSize);
 
 }  // namespace rt
