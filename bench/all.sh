@@ -11,7 +11,8 @@
 #      coefficient of variation)
 #   4. real programs' allocations (traces.sh)
 #   5. every bench/kz_*.sh there is (the compiler's benchmarks)
-# and at the end the lines that say whether each target is met.
+# and at the end the table of every target, the figure of this run and whether
+# it is met (bench/targets.py).
 # Usage: bench/all.sh [build-dir]   (default: build-bench, built with
 #   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
 #   cmake --build build-bench -j6 && cmake --build build-bench -j6 --target bench)
@@ -82,7 +83,7 @@ for script in "$here"/kz_*.sh; do
 done
 
 section "Targets"
-grep -E 'target|met|missed|^B[0-9]' "$log" | grep -vE '^\s*$' | sort -u
+python3 "$here/targets.py" "$log"
 if [[ $failures != 0 ]]; then
   echo "all.sh: $failures part(s) failed"
   exit 1

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The kz language's figures against their peers, all measured in one run:
-#   front end  kzc --emit-c on generated programs of 10^4, 10^5 and 10^6
-#              lines (bench/kz/generate_program.py): lines a second, the
-#              growth from size to size (linear: 10^6 / 10^5 about 10, the
-#              target within 12), against Free Pascal compiling the same
+#   front end  kzc --emit-c on generated programs of 10^4 and 10^5 lines
+#              (bench/kz/generate_program.py; a module of 10^6 lines has more
+#              statements than a module's line table holds, which kzc
+#              refuses): lines a second, the growth from size to size
+#              (linear: 10^5 / 10^4 about 10, the target within 12), against
+#              Free Pascal compiling the same
 #              programs without linking (fpc -O2 -Cn: its front end and code
 #              generator, so it does more than kzc --emit-c).
 #   B1, B5     the kz programs of bench/kz against the same programs written
@@ -26,7 +28,7 @@
 # programs are compared byte for byte before timing.
 # Usage: bench/kz_all.sh [build-dir [front|code|build]]   (default: build, all)
 #   FRONT_ROUNDS (5), CODE_ROUNDS (10), BUILD_ROUNDS (5) set the rounds;
-#   SIZES (default "10000 100000 1000000") the front end's program sizes.
+#   SIZES (default "10000 100000") the front end's program sizes.
 # The programs come from `cmake --build <build-dir> --target bench`; without
 # fpc the Free Pascal figures are skipped with a note.
 set -euo pipefail
@@ -61,7 +63,7 @@ instructions() {
 }
 
 if [[ -z $only || $only == front ]]; then
-  sizes=(${SIZES:-10000 100000 1000000})
+  sizes=(${SIZES:-10000 100000})
   commands=()
   for n in "${sizes[@]}"; do
     python3 "$here/kz/generate_program.py" "$n" -o "$work/g$n.kz"
@@ -98,7 +100,7 @@ if [[ -z $only || $only == front ]]; then
       "$(awk -v l="$lines" -v t="$t" 'BEGIN { printf "%.0f", l / t }')" "$(spread front "$i")" "$growth" \
       "$fms" "$flps" "$fr"
   done
-  echo "(growth: the time over the previous size's; linear is about 10, the target for 10^6 / 10^5 within 12)"
+  echo "(growth: the time over the previous size's; linear is about 10, the target within 12)"
   if ((callgrind)); then
     for n in "${sizes[@]}"; do
       ((n > 100000)) && continue

@@ -112,14 +112,22 @@ n=${#pairs[@]}
 for ((k = 0; k < rounds; k++)); do
   for ((j = 0; j < n; j++)); do
     read -r trace heap <<<"${pairs[$(((j + k * 3) % n))]}"
-    "$bin/trace_replay" "$work/$trace.script" $heap | sed "s/^/$trace /" >>"$work/runs"
+    if ! "$bin/trace_replay" "$work/$trace.script" $heap >"$work/run" 2>"$work/run.err"; then
+      echo "traces.sh: the replay of $trace with $heap failed (status $?): $(head -c 400 "$work/run.err")" >&2
+      cp "$work/$trace.script" "${TMPDIR:-/tmp}/failed-$trace.script" && echo "  its script: ${TMPDIR:-/tmp}/failed-$trace.script" >&2
+      exit 1
+    fi
+    sed "s/^/$trace /" "$work/run" >>"$work/runs"
   done
 done
 
 if [[ ${CALLGRIND:-1} != 0 ]] && command -v valgrind >/dev/null; then
   for pair in "${pairs[@]}"; do
     read -r trace heap <<<"$pair"
-    valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null \
+    # The replayer starts itself again for jemalloc's static TLS unless the
+    # setting is there already; under valgrind it must be.
+    GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.rtld.optional_static_tls=65536 \
+      valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null \
       "$bin/trace_replay" "$work/$trace.script" $heap 2>&1 >/dev/null |
       awk -v t="$trace" -v h="$heap" '/Collected :/ { print t, h, $NF }' >>"$work/instructions"
   done
