@@ -27,7 +27,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 failures=0
 
-section() { echo; echo "######## $*"; }
+section() { echo; echo "######## $*" | tee -a "$log"; }
 run() {
   "$@" 2>&1 | tee -a "$log"
   local status=${PIPESTATUS[0]}
