@@ -55,13 +55,6 @@ ApiRet OsRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read) {
   return rc;
 }
 
-ApiRet OsWrite(uint32_t count, const void* bytes, int32_t handle, uint32_t* written) {
-  uint32_t done = 0;
-  ApiRet rc = DosWrite(handle, bytes, count, &done);
-  if (written != nullptr) *written = rc == NO_ERROR ? done : 0;
-  return rc;
-}
-
 ApiRet QueryHandleType(int32_t handle, uint16_t* word) {
   uint32_t type = 0, attributes = 0;
   ApiRet rc = Recorded(DosQueryHType(handle, &type, &attributes));

@@ -40,8 +40,14 @@ ApiRet SeekFile(int32_t handle, uint32_t origin, int32_t distance, uint32_t* pos
 ApiRet DuplicateHandle(int32_t handle, int32_t* copy);
 // `read` := the bytes read, 0 at the end of the file or on a failure.
 ApiRet OsRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read);
-// `written` (when not null) := the bytes written, 0 on a failure.
-ApiRet OsWrite(uint32_t count, const void* bytes, int32_t handle, uint32_t* written = nullptr);
+// `written` (when not null) := the bytes written, 0 on a failure.  Inline:
+// every flush of a buffer goes through it.
+inline ApiRet OsWrite(uint32_t count, const void* bytes, int32_t handle, uint32_t* written = nullptr) {
+  uint32_t done = 0;
+  ApiRet rc = DosWrite(handle, bytes, count, &done);
+  if (written != nullptr) *written = rc == NO_ERROR ? done : 0;
+  return rc;
+}
 
 // `word` := the handle-type bits above (kHandleQueryFailed on a failure).
 ApiRet QueryHandleType(int32_t handle, uint16_t* word);

@@ -11,14 +11,13 @@ void EndDiversionOnExit(const void*, const void*) {
   EndStatementDiversion(diversion.file);
 }
 
-bool EndStatementDiversion(FileRecord* file) {
-  if (file == nullptr || diversion.file != file) return false;
+void RestoreDivertedRecord() {
+  FileRecord* file = diversion.file;
   file->flags = diversion.flags;
   file->endOfLine = diversion.endOfLine;
   file->remaining = diversion.remaining;
   file->cursor = diversion.cursor;
   diversion.file = nullptr;
-  return true;
 }
 
 }  // namespace rt

@@ -19,9 +19,17 @@ struct Diversion {
 };
 extern Diversion diversion;
 
+// Gives the diverted record its kept fields back and ends the diversion.
+void RestoreDivertedRecord();
+
 // Ends the diversion of a failed statement on the record; true when there
-// was one.
-bool EndStatementDiversion(FileRecord* file);
+// was one.  Every statement's end asks, so the answer "none" is inline.
+[[gnu::always_inline]] inline bool EndStatementDiversion(FileRecord* file) {
+  if (file == nullptr || diversion.file != file) [[likely]]
+    return false;
+  RestoreDivertedRecord();
+  return true;
+}
 
 // Ends the diversion of a record whose every field is about to be set anew:
 // the kept fields are not put back.
