@@ -44,7 +44,7 @@ instructions() {
   command -v valgrind >/dev/null || { echo "note: valgrind is missing: no instruction counts"; return; }
   local title=$1
   shift
-  echo "-- instructions ($title; callgrind, whole process; ratio to the first)"
+  echo "-- instructions ($title; callgrind, whole process; ratio to the first)" | tee -a "$log"
   local first=
   for program in "$@"; do
     local count
