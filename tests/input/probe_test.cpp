@@ -10,12 +10,7 @@
 
 namespace {
 
-struct ProbeCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  std::string input;
-  std::string output;
-};
+using test::ProbeCase;
 
 class ReadProbe : public testing::TestWithParam<ProbeCase> {};
 

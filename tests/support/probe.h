@@ -29,6 +29,15 @@ ProcessResult RunProbeRedirected(const std::vector<std::string>& arguments, cons
 // standard input, which must end with 0 and write nothing on standard error.
 std::string ProbeOutput(const std::vector<std::string>& arguments, const std::string& input = "");
 
+// A row of a table of probe runs: its name, the arguments, the standard
+// input and the standard output expected (ProbeOutput's).
+struct ProbeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string output;
+};
+
 // Each of `refused` ends the probe with 2 and `usage` on its standard output.
 void ExpectUsage(const std::vector<std::vector<std::string>>& refused, const std::string& usage);
 
