@@ -23,6 +23,8 @@ set -uo pipefail
 build=${1:-build-bench}
 here=$(dirname "$0")
 bin=$build/bin
+script=all.sh
+source "$here/timing.sh"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 failures=0
@@ -48,11 +50,9 @@ instructions() {
   local first=
   for program in "$@"; do
     local count
-    count=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null $program 2>&1 >/dev/null |
-      awk '/Collected :/ { print $NF }')
+    count=$(count_instructions $program)
     [[ -z $first ]] && first=$count
-    printf '  %-44s %14s %6s\n' "$program" "$count" \
-      "$(awk -v a="$count" -v b="$first" 'BEGIN { if (b > 0) printf "%.2f", a / b }')"
+    printf '  %-44s %14s %6s\n' "$program" "$count" "$(ratio "$count" "$first")"
   done | sed "s|$bin/||g" | tee -a "$log"
 }
 

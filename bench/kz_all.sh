@@ -53,15 +53,6 @@ trap 'rm -rf "$work"' EXIT
 # fpc -Cn leaves its link script in the current folder.
 cd "$work"
 
-wall() { summary "$1" "$2" | cut -d' ' -f1; }
-user() { summary "$1" "$2" | cut -d' ' -f2; }
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
-# instructions COMMAND...: the instructions callgrind counts for a run.
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    sed -n 's/.*I *refs: *//p' | tr -d ,
-}
-
 if [[ -z $only || $only == front ]]; then
   sizes=(${SIZES:-10000 100000})
   commands=()
@@ -102,9 +93,13 @@ if [[ -z $only || $only == front ]]; then
   done
   echo "(growth: the time over the previous size's; linear is about 10, the target within 12)"
   if ((callgrind)); then
+    previous=
     for n in "${sizes[@]}"; do
       ((n > 100000)) && continue
-      printf 'instructions, %s lines: kzc --emit-c %s\n' "$n" "$(instructions "$kzc" --emit-c "$work/g$n.kz" -o /dev/null)"
+      count=$(count_instructions "$kzc" --emit-c "$work/g$n.kz" -o /dev/null)
+      printf 'instructions, %s lines: kzc --emit-c %s%s\n' "$n" "$count" \
+        "${previous:+, growth $(ratio "$count" "$previous")}"
+      previous=$count
     done
   fi
   echo
@@ -126,7 +121,7 @@ code() {
   for i in "${!programs[@]}"; do
     local ins=- ir=-
     if ((callgrind)); then
-      ins=$(instructions "${programs[$i]}")
+      ins=$(count_instructions "${programs[$i]}")
       [[ -z $rins ]] && rins=$ins
       ir=$(ratio "$rins" "$ins")
     fi
@@ -167,8 +162,8 @@ code_net() {
     net=$(awk -v a="$w" -v b="$a" 'BEGIN { print a - b }')
     [[ -z $rnet ]] && rnet=$net
     if ((callgrind)); then
-      iw=$(instructions ${b3[$i]})
-      nins=$((iw - $(instructions ${inputs[$i]})))
+      iw=$(count_instructions ${b3[$i]})
+      nins=$((iw - $(count_instructions ${inputs[$i]})))
       [[ -z $rins ]] && rins=$nins
       ir=$(ratio "$rins" "$nins")
     fi

@@ -44,10 +44,6 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# wall NAME INDEX: the median wall time of a command, in seconds.
-wall() { summary "$1" "$2" | cut -d' ' -f1; }
-ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
-
 # report NAME LABEL...: one row per command, the runtime's first, commands
 # 0..n-1 the statements, n..2n-1 the same programs making their inputs only.
 report() {

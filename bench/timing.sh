@@ -1,9 +1,9 @@
-# Sourced by the whole-program benchmark scripts: the commands timed by
-# hyperfine (-N, no shell) in rounds, each round running every command in
-# turn in an order that rotates from round to round, so that a change in the
-# machine's load falls on all of them alike; medians from the runs' records.
-# The sourcing script sets $work (a scratch folder) and names itself in
-# $script.
+# Sourced by the benchmark scripts: the commands timed by hyperfine (-N, no
+# shell) in rounds, each round running every command in turn in an order that
+# rotates from round to round, so that a change in the machine's load falls on
+# all of them alike; medians from the runs' records; ratios and instruction
+# counts.  The sourcing script sets $work (a scratch folder) and names itself
+# in $script before it times anything.
 
 # require_tools: hyperfine and jq, or a message and exit status 2.
 require_tools() {
@@ -53,4 +53,18 @@ spread() {
 # the runs the machine's load disturbed least.
 tenth() { jq -s -r '[.[].results[0].times[]] | sort | .[length / 10 | floor]' "$work/$1".*."$2".json; }
 
+# wall NAME INDEX, user NAME INDEX: the median wall or user time, in seconds.
+wall() { summary "$1" "$2" | cut -d' ' -f1; }
+user() { summary "$1" "$2" | cut -d' ' -f2; }
+
+# ms SECONDS [DECIMALS]: the time in milliseconds, 1 decimal unless told.
+ms() { awk -v s="$1" -v d="${2:-1}" 'BEGIN { printf "%." d "f", s * 1000 }'; }
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+# count_instructions [VALGRIND-OPTION...] COMMAND...: the instructions callgrind
+# counts in one run of the command (its output dropped).
+count_instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected :/ { print $NF }'
+}

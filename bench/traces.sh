@@ -31,6 +31,8 @@ build=${1:-build-bench}
 bin=$(cd "$build/bin" && pwd)
 rounds=${ROUNDS:-7}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+script=traces.sh
+source "$source_dir/bench/timing.sh"
 for tool in trace_logger.so trace_convert trace_replay; do
   if [[ ! -e $bin/$tool ]]; then
     echo "traces.sh: $bin/$tool is missing; build the tree first" >&2
@@ -126,10 +128,9 @@ if [[ ${CALLGRIND:-1} != 0 ]] && command -v valgrind >/dev/null; then
     read -r trace heap <<<"$pair"
     # The replayer starts itself again for jemalloc's static TLS unless the
     # setting is there already; under valgrind it must be.
-    GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.rtld.optional_static_tls=65536 \
-      valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null \
-      "$bin/trace_replay" "$work/$trace.script" $heap 2>&1 >/dev/null |
-      awk -v t="$trace" -v h="$heap" '/Collected :/ { print t, h, $NF }' >>"$work/instructions"
+    count=$(GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.rtld.optional_static_tls=65536 \
+      count_instructions --instr-atstart=no "$bin/trace_replay" "$work/$trace.script" $heap)
+    [[ -n $count ]] && echo "$trace $heap $count" >>"$work/instructions"
   done
 fi
 touch "$work/instructions"

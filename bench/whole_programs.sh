@@ -45,8 +45,6 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-ms() { awk -v t="$1" 'BEGIN { printf "%.3f", t * 1000 }'; }
-
 same_output() {
   local reference=$1
   shift
@@ -73,8 +71,8 @@ b1_table() {
     "round medians ms"
   for i in "${!b1[@]}"; do
     read -r wall user sys < <(summary "$name" "$i")
-    printf '%-22s %9s %9s %9s %9s %9s  %s\n' "$(basename "${b1[$i]}")" "$(ms "$wall")" "$(ms "$user")" \
-      "$(ms "$sys")" "$(ratio "$rwall" "$wall")" "$(ratio "$rsys" "$sys")" "$(spread "$name" "$i")"
+    printf '%-22s %9s %9s %9s %9s %9s  %s\n' "$(basename "${b1[$i]}")" "$(ms "$wall" 3)" "$(ms "$user" 3)" \
+      "$(ms "$sys" 3)" "$(ratio "$rwall" "$wall")" "$(ratio "$rsys" "$sys")" "$(spread "$name" "$i")"
   done
   echo "(the ratios: bench_lines_rt's median over the program's; bench_writes128 is the floor, the"
   echo " 128-byte writes alone; user time is sampled by the scheduler's ticks here, so it has no ratio:"
