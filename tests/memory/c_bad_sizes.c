@@ -16,13 +16,7 @@
 #include <kzrt/kzrt.h>
 #include <string.h>
 
-static uint32_t init_flag = KZ_MODULE_NOT_INITIALIZED;
-static bool init_hook(void) {
-  if (!kz_take_module_init_flag(&init_flag)) return false;
-  kz_open_standard_output_once();
-  return true;
-}
-static const kz_init_hook init_table[] = {init_hook};
+#include "support/c_program.h"
 
 static const char* chosen;
 
@@ -259,7 +253,7 @@ KZ_PROCEDURE static void main_body(void) {
     }
   KZ_LEAVE(frame);
 }
-static const kz_program_image image = {main_body, 0, init_table, init_table + 1};
+KZ_TEST_PROGRAM_IMAGE(main_body);
 
 int main(int argc, char** argv) {
   chosen = argc > 1 ? argv[1] : "";

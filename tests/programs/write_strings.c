@@ -22,13 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static uint32_t init_flag = KZ_MODULE_NOT_INITIALIZED;
-static bool init_hook(void) {
-  if (!kz_take_module_init_flag(&init_flag)) return false;
-  kz_open_standard_output_once();
-  return true;
-}
-static const kz_init_hook init_table[] = {init_hook, kz_real_output_module_hook};
+#include "support/c_program.h"
 
 static uint8_t storage[70000];
 static uint8_t* places = storage;
@@ -157,5 +151,5 @@ KZ_PROCEDURE static void main_body(void) {
   kz_writeln(kz_standard_output);
   KZ_LEAVE(frame);
 }
-static const kz_program_image image = {main_body, 0, init_table, init_table + 2};
+KZ_TEST_PROGRAM_IMAGE(main_body, kz_real_output_module_hook);
 KZ_PROGRAM_MAIN(image)
