@@ -7,7 +7,9 @@
 // status says so.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -273,6 +275,80 @@ TEST(SymbolizeReadme, TheExampleIsTheProbesReportOfABadWidth) {
   EXPECT_EQ(AsShown(ReadmeBlockAfter("tools/symbolize/kzrt-symbolize build/bin/rtprobe < report.txt")),
             AsShown(r.output));
 }
+
+// A copy of report_depth3 damaged in one way: the symbolizer stops with its
+// own message, naming the file, before it reads a report.
+struct Damage {
+  const char* name;
+  void (*apply)(std::string& image);
+  const char* says;
+  friend void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+};
+
+// The fields of an ELF image that locate its section headers and symbol
+// table, in either class (the tests' builds are little-endian).
+struct ElfFields {
+  bool wide;
+  size_t shoff, shentsize, shnum;  // where these fields of the header lie
+};
+ElfFields FieldsOf(const std::string& image) {
+  bool wide = image[4] == 2;
+  size_t address = wide ? 8 : 4;
+  return {wide, 24 + 2 * address, 24 + 3 * address + 10, 24 + 3 * address + 12};
+}
+uint64_t Field(const std::string& image, size_t at, size_t size) {
+  uint64_t value = 0;
+  for (size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(image[at + i]);
+  return value;
+}
+void SetField(std::string& image, size_t at, size_t size, uint64_t value) {
+  for (size_t i = 0; i < size; ++i, value >>= 8) image[at + i] = static_cast<char>(value & 0xFF);
+}
+// Where the size field of the symbol table's section header lies.
+size_t SymbolTableSize(const std::string& image) {
+  ElfFields f = FieldsOf(image);
+  size_t address = f.wide ? 8 : 4, shoff = Field(image, f.shoff, address);
+  size_t shentsize = Field(image, f.shentsize, 2), shnum = Field(image, f.shnum, 2);
+  for (size_t section = shoff; section < shoff + shnum * shentsize; section += shentsize)
+    if (Field(image, section + 4, 4) == 2) return section + 8 + 3 * address;
+  ADD_FAILURE() << "no symbol table";
+  return 0;
+}
+
+class SymbolizeDamaged : public testing::TestWithParam<Damage> {};
+
+TEST_P(SymbolizeDamaged, StopsWithItsOwnMessage) {
+  std::ifstream in(test::BinPath("report_depth3"), std::ios::binary);
+  std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(image.size(), 4096u);
+  GetParam().apply(image);
+  const std::string damaged = testing::TempDir() + "damaged_" + GetParam().name;
+  std::ofstream(damaged, std::ios::binary | std::ios::trunc) << image;
+  test::ProcessResult r = Symbolize(damaged, "Exception detected at\n  address 00001000\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.error, "kzrt-symbolize: " + damaged + ": a damaged ELF file: " + GetParam().says + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SymbolizeDamaged,
+    testing::Values(
+        Damage{"CutInItsHeader", [](std::string& image) { image.resize(FieldsOf(image).wide ? 60 : 50); },
+               "shorter than its header"},
+        Damage{"CutBeforeItsSectionHeaders", [](std::string& image) { image.resize(image.size() - 100); },
+               "its section headers lie beyond its end"},
+        Damage{"MoreSectionsThanItHolds",
+               [](std::string& image) { SetField(image, FieldsOf(image).shnum, 2, 0xFFFF); },
+               "its section headers lie beyond its end"},
+        Damage{"SectionHeadersOfNoSize",
+               [](std::string& image) { SetField(image, FieldsOf(image).shentsize, 2, 0); },
+               "its section headers are too small"},
+        Damage{"SymbolTableBeyondItsEnd",
+               [](std::string& image) {
+                 SetField(image, SymbolTableSize(image), FieldsOf(image).wide ? 8 : 4, image.size());
+               },
+               "its symbol table lies beyond its end"}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST(SymbolizeArguments, RefusesAFileThatIsNoProgram) {
   test::ProcessResult r = test::RunProcess({kSymbolizer, kSource});

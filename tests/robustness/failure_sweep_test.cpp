@@ -393,4 +393,46 @@ TEST(FullDevice, EndsTheProgramAtTheFirstFailedWrite) {
   EXPECT_LE(writes, 2);
 }
 
+// Halt from deep below a procedure whose frame holds a buffered file
+// variable on standard output, which fails: the file's loss is reported
+// while its record is still there, then that of the standard output, each
+// once, and the program ends with ExcepOSFailure's code, not a signal or
+// Halt's code.  On the full device the standard output's first line (a
+// device's, written at once) fails before the Halt.
+struct BrokenOutput {
+  const char* name;
+  test::Output output;
+  std::vector<std::string> lost;  // the files reported, in order
+};
+
+void PrintTo(const BrokenOutput& broken, std::ostream* os) { *os << broken.name; }
+
+class HaltWithAFileOnTheStack : public testing::TestWithParam<BrokenOutput> {};
+
+TEST_P(HaltWithAFileOnTheStack, ReportsEachLostFileOnce) {
+  test::ProcessOptions options;
+  options.standardOutput = GetParam().output;
+  options.timeoutSeconds = kRunTimeoutSeconds;
+  test::ProcessResult r = test::RunProcess({test::BinPath("halt_deep")}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, rt::ExcepOSFailure) << r.error;
+  std::string reports;
+  for (const std::string& file : GetParam().lost)
+    reports += "ExcepKind: System - OSFailure\r\n  Info string: " + file + "\r\n";
+  std::string told;
+  for (size_t at = 0; (at = r.error.find("ExcepKind:", at)) != std::string::npos;) {
+    size_t end = r.error.find("\r\n", r.error.find("Info string:", at));
+    if (end == std::string::npos) break;
+    told += r.error.substr(at, end + 2 - at);
+    at = end;
+  }
+  EXPECT_EQ(told, reports) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, HaltWithAFileOnTheStack,
+    testing::Values(BrokenOutput{"ClosedPipe", test::Output::ClosedPipe, {"local", "StandardOutput"}},
+                    BrokenOutput{"FullDevice", test::Output::FullDevice, {"StandardOutput"}}),
+    [](const testing::TestParamInfo<BrokenOutput>& info) { return std::string(info.param.name); });
+
 }  // namespace

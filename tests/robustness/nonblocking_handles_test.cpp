@@ -102,19 +102,14 @@ WideLines Wide(int width, int count) {
 // The input arrives only after the program has started reading: through
 // the runtime's text input and through the probe's own reads.
 TEST(NonBlockingHandles, AnInputPipeIsWaitedOn) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> argv;
-    std::string input;
-    std::string output;
-  } cases[] = {
-      {"text input", test::ProbeCommand({"read"}), "ab\r\nc", "97\r\n98\r\neol\r\n99\r\neol\r\neof\r\n"},
-      {"the probe's reads", test::ProbeCommand({"real", "float", "12"}), "2.5\n-1\n", "[ 2.5000E+000]\r\n[-1.0000E+000]\r\n"},
+  const test::ProbeCase cases[] = {
+      {"text input", {"read"}, "ab\r\nc", "97\r\n98\r\neol\r\n99\r\neol\r\neof\r\n"},
+      {"the probe's reads", {"real", "float", "12"}, "2.5\n-1\n", "[ 2.5000E+000]\r\n[-1.0000E+000]\r\n"},
   };
-  for (const Case& c : cases) {
+  for (const test::ProbeCase& c : cases) {
     int in[2], out[2], err[2];
     ASSERT_EQ(pipe(in) | pipe(out) | pipe(err), 0);
-    pid_t pid = Start(c.argv, in[0], out[1], err[1]);
+    pid_t pid = Start(test::ProbeCommand(c.arguments), in[0], out[1], err[1]);
     close(in[0]);
     close(out[1]);
     close(err[1]);
