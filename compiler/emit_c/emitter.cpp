@@ -1595,8 +1595,6 @@ class Emitter {
         std::string step = e.symbol->builtin == Builtin::Succ ? " + 1" : " - 1";
         if (t->kind == TKind::Int)
           return Checked(e.symbol->builtin == Builtin::Succ ? "kc_add" : "kc_sub", kCheckInteger) + "(" + v + ", 1)";
-        if (t->name == "byte" && t->kind == TKind::Subrange && t->low == 0 && t->high == 255)
-          return "(uint8_t)(" + v + step + ")";
         return "(" + CType(t) + ")" + Checked("kc_range", kCheckRange) + "((int32_t)(" + v + ")" + step + ", " + Int(OrdinalLow(t)) + ", " +
                Int(OrdinalHigh(t)) + ")";
       }
