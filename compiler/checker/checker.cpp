@@ -1102,7 +1102,6 @@ class Checker {
         e.type = t;
         if (e.kids[0]->isConst) {
           int64_t v = e.kids[0]->value.ordinal + (b == Builtin::Succ ? 1 : -1);
-          if (t == types_.byteType()) v &= 0xFF;
           if (v < OrdinalLow(t) || v > OrdinalHigh(t)) {
             diag_.Error(e.pos, "'" + e.name + "' of the " + (b == Builtin::Succ ? "last" : "first") + " value");
           } else {

@@ -536,6 +536,10 @@ class Emitter {
   std::string Checked(const char* helper, int kind) const {
     return std::string(helper) + (checks_[kind] ? "" : "_off");
   }
+  // `v` checked against the bounds of the ordinal type `t` (an int32_t).
+  std::string RangeChecked(const std::string& v, const Type* t) const {
+    return Checked("kc_range", kCheckRange) + "(" + v + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ")";
+  }
   int IndexOf(const ProcInfo* p) const { return static_cast<int>(p - m_.procs.data()); }
   // The scope record of procedure `target`, an enclosing one of the current procedure (or itself).
   std::string ScopeOf(int target) const {
@@ -898,8 +902,8 @@ class Emitter {
     Out(std::string("if (") + lo + (s.down ? " >= " : " <= ") + hi + ") {");
     ++indent_;
     if (t->kind == TKind::Subrange || t->kind == TKind::Enum || t->kind == TKind::Char || t->kind == TKind::Bool) {
-      Out(Checked("kc_range", kCheckRange) + "(" + lo + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
-      Out(Checked("kc_range", kCheckRange) + "(" + hi + ", " + Int(OrdinalLow(t)) + ", " + Int(OrdinalHigh(t)) + ");");
+      Out(RangeChecked(lo, t) + ";");
+      Out(RangeChecked(hi, t) + ";");
     }
     std::string counter = "kc_i" + std::to_string(id);
     Out("for (int32_t " + counter + " = " + lo + ";; " + counter + (s.down ? "--" : "++") + ") {");
@@ -1290,8 +1294,7 @@ class Emitter {
       bool within = IsOrdinal(s) && OrdinalLow(s) >= OrdinalLow(t) && OrdinalHigh(s) <= OrdinalHigh(t);
       if (e.isConst && e.value.ordinal >= OrdinalLow(t) && e.value.ordinal <= OrdinalHigh(t)) within = true;
       if (!within)
-        return "(" + CType(t) + ")" + Checked("kc_range", kCheckRange) + "(" + v + ", " + Int(OrdinalLow(t)) + ", " +
-               Int(OrdinalHigh(t)) + ")";
+        return "(" + CType(t) + ")" + RangeChecked(v, t);
       return "(" + CType(t) + ")(" + v + ")";
     }
     return v;
@@ -1595,10 +1598,7 @@ class Emitter {
         std::string step = e.symbol->builtin == Builtin::Succ ? " + 1" : " - 1";
         if (t->kind == TKind::Int)
           return Checked(e.symbol->builtin == Builtin::Succ ? "kc_add" : "kc_sub", kCheckInteger) + "(" + v + ", 1)";
-        if (t->name == "byte" && t->kind == TKind::Subrange && t->low == 0 && t->high == 255)
-          return "(uint8_t)(" + v + step + ")";
-        return "(" + CType(t) + ")" + Checked("kc_range", kCheckRange) + "((int32_t)(" + v + ")" + step + ", " + Int(OrdinalLow(t)) + ", " +
-               Int(OrdinalHigh(t)) + ")";
+        return "(" + CType(t) + ")" + RangeChecked("(int32_t)(" + v + ")" + step, t);
       }
       case Builtin::Abs:
         if (a[0]->type->kind == TKind::Real) return "__builtin_fabs(" + Val(*a[0]) + ")";

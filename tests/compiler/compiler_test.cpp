@@ -5,7 +5,8 @@
 // kzc's warnings, when it gives any), it reports the
 // wrong programs of errors/ exactly as NAME.err says, with exit code 1 on
 // errors and 0 otherwise.  NAME.in, when there is one, is the program's
-// standard input.
+// standard input; a "# modules: FILES" line names module sources of the
+// case's folder (in its modules/) compiled with it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -52,6 +53,13 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// The sources kzc compiles for a case: its own, then those of its "# modules:" line.
+std::vector<std::string> SourcesOf(const fs::path& dir, const std::string& name, const std::string& text) {
+  std::vector<std::string> sources = {(dir / (name + ".kz")).string()};
+  for (const std::string& module : Words(Header(text, "modules"))) sources.push_back((dir / module).string());
+  return sources;
+}
+
 std::vector<std::string> CasesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::path(KZC_TESTS_DIR) / folder))
@@ -94,8 +102,9 @@ TEST_P(ProgramTest, PrintsItsExpectedOutput) {
   std::string text = Read(source);
   TempDir temp;
   std::string program = (temp.path() / GetParam()).string();
-  std::vector<std::string> args = Words(Header(text, "kzc"));
-  args.insert(args.end(), {source.string(), "-o", program});
+  std::vector<std::string> args = Words(Header(text, "kzc")), sources = SourcesOf(dir, GetParam(), text);
+  args.insert(args.end(), sources.begin(), sources.end());
+  args.insert(args.end(), {"-o", program});
   test::ProcessResult built = Kzc(args);
   ASSERT_EQ(built.exitCode, 0) << built.error;
   std::string warnings = built.error, prefix = dir.string() + "/";
@@ -128,7 +137,9 @@ class WrongProgramTest : public testing::TestWithParam<std::string> {};
 TEST_P(WrongProgramTest, ReportsExactlyItsDiagnostics) {
   fs::path dir = fs::path(KZC_TESTS_DIR) / "errors";
   TempDir temp;
-  test::ProcessResult r = Kzc({(dir / (GetParam() + ".kz")).string(), "-o", (temp.path() / "program").string()});
+  std::vector<std::string> args = SourcesOf(dir, GetParam(), Read(dir / (GetParam() + ".kz")));
+  args.insert(args.end(), {"-o", (temp.path() / "program").string()});
+  test::ProcessResult r = Kzc(args);
   std::string expected = Read(dir / (GetParam() + ".err"));
   // The diagnostics name the file as it was given.
   std::string got = r.error;
