@@ -91,7 +91,8 @@ HeapArena* CarveFromNewArena(uint32_t size, uint32_t* block, uint32_t* number) {
 // The first arena, in the order of creation, that gives the block: from its
 // free list, else from its top; a new arena when none can.  Null when the
 // system refuses a commitment or a new arena.  The summaries pass over the
-// arenas whose room is too small, which neither way could use.
+// arenas whose room is too small, which neither way could use; a summary
+// that let the walk try an arena in vain is brought up to date then.
 HeapArena* TakeBlock(uint32_t size, uint32_t* block, uint32_t* number) {
   if (heapFirstArena == nullptr) return CarveFromNewArena(size, block, number);
   for (uint32_t at = FirstArenaNumber();; at = arenaSummaries[at].next) {
@@ -102,6 +103,8 @@ HeapArena* TakeBlock(uint32_t size, uint32_t* block, uint32_t* number) {
       Carve carve = CarveFromTop(arena, size, block);
       if (carve == Carve::Done) return arena;
       if (carve == Carve::Refused) return nullptr;
+      // Neither way could: the summary takes the room the arena has now.
+      arenaSummaries[at].room = ArenaRoom(arena, IndexOfNumber(at));
     }
     if (arenaSummaries[at].next == 0) return CarveFromNewArena(size, block, number);
   }
@@ -120,7 +123,6 @@ void* Allocate(uint32_t size, uint8_t clear, void** variable, void* entryFrame) 
     RaiseAtCaller(ExcepAllocationFailure, QualifierWord(ExcepNoQualifier, 0), 0, entryFrame);
     return Fail(variable);
   }
-  arenaSummaries[number].room = ArenaRoom(arena, IndexOfNumber(number));
   ShowHeapBlock(arena, block, size);
   void* address = ArenaBase(arena) + block;
   if (clear & 1) std::memset(address, 0, size);

@@ -77,9 +77,11 @@ HeapArena* NextArena(const HeapArena* arena);
 
 // Per arena, by creation number, what an allocation's walk over the arenas
 // needs, kept beside the arenas so that it passes over an arena that cannot
-// hold a block without touching the arena or its index: the larger of its
-// largest free block and the room above its top (no block larger than
-// that fits), and the number of the arena linked after it (0 for none).
+// hold a block without touching the arena or its index: at least the
+// larger of its largest free block and the room above its top (no block
+// larger than that fits), and the number of the arena linked after it (0
+// for none).  An allocation leaves the room as it was, an upper bound;
+// a release, and a walk that tried the arena in vain, make it exact.
 struct ArenaSummary {
   uint32_t room;
   uint32_t next;

@@ -397,24 +397,31 @@ uint32_t FreeBlockFrom(const ArenaIndex* index, uint32_t offset) {
   return position == kNoPosition ? kSentinel : position * 4;
 }
 
-void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* from) {
+namespace {
+
+// The last free block below `offset` in *below and the first from `offset`
+// + `skip` * 4 in *from, `skip` 0 or 1: from the word of position bits that
+// holds `offset` when it has them, else by the full queries.
+[[gnu::always_inline]] inline void NeighboursInWord(const ArenaIndex* index, uint32_t offset, uint32_t skip,
+                                                    uint32_t* below, uint32_t* from) {
   uint32_t position = offset / 4;
   uint64_t word = index->words[position / 64];
   uint64_t under = word & (Bit(position) - 1);
-  uint64_t over = word & ~(Bit(position) - 1);
+  uint64_t over = word & ~((Bit(position) << skip) - 1);
   uint32_t base = position & ~63u;
   *below = under != 0 ? (base + 63 - static_cast<uint32_t>(__builtin_clzll(under))) * 4 : FreeBlockBelow(index, offset);
-  *from = over != 0 ? (base + static_cast<uint32_t>(__builtin_ctzll(over))) * 4 : FreeBlockFrom(index, offset);
+  *from = over != 0 ? (base + static_cast<uint32_t>(__builtin_ctzll(over))) * 4
+                    : FreeBlockFrom(index, offset + skip * 4);
+}
+
+}  // namespace
+
+void FreeBlocksAround(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* from) {
+  NeighboursInWord(index, offset, 0, below, from);
 }
 
 void FreeBlocksBeside(const ArenaIndex* index, uint32_t offset, uint32_t* below, uint32_t* after) {
-  uint32_t position = offset / 4;
-  uint64_t word = index->words[position / 64];
-  uint64_t under = word & (Bit(position) - 1);
-  uint64_t over = word & ~((Bit(position) << 1) - 1);
-  uint32_t base = position & ~63u;
-  *below = under != 0 ? (base + 63 - static_cast<uint32_t>(__builtin_clzll(under))) * 4 : FreeBlockBelow(index, offset);
-  *after = over != 0 ? (base + static_cast<uint32_t>(__builtin_ctzll(over))) * 4 : FreeBlockFrom(index, offset + 4);
+  NeighboursInWord(index, offset, 1, below, after);
 }
 
 uint32_t FirstFittingBlock(const ArenaIndex* index, const HeapArena* arena, uint32_t offset, uint32_t size,

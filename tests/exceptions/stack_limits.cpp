@@ -79,12 +79,12 @@ const char* LineState() {
 
 // `what` and the exception's name without its prefix, on a line.
 void SayNamed(const char* what, uint8_t code) {
-  rt::EnumName name = rt::LookupEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, code);
+  rt::EnumName name = rt::ShownEnumName(rt::ExceptionNames, rt::kMaxExceptionCode, code);
   char line[64];
   size_t length = std::strlen(what);
   std::memcpy(line, what, length);
-  std::memcpy(line + length, name.characters + 5, name.length - 5);
-  line[length + name.length - 5] = '\0';
+  std::memcpy(line + length, name.characters, name.length);
+  line[length + name.length] = '\0';
   Say(line);
 }
 
