@@ -210,7 +210,8 @@ extern kz_file* const kz_standard_output;
 void kz_open_standard_output_once(void);
 /* Opens `file` as the standard output (handle 1, for writing) or input
    (handle 0, for reading) text file and lists it among the open files.
-   Its list node, buffer and name come from the heap: ExcepAllocationFailure
+   A record the runtime lists already is first closed as kz_close_file
+   closes it, and its buffer and name are returned.  Its list node, buffer and name come from the heap: ExcepAllocationFailure
    when the heap cannot grow.  Continued without the node or the buffer,
    the record is left closed (not listed when the node is missing) with
    that code as its last_error, so that every operation on it is refused

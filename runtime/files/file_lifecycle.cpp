@@ -85,6 +85,7 @@ uint16_t SetDeviceFlagFromType(FileRecord* file) {
 void SetDeviceFlag(FileRecord* file) { SetDeviceFlagFromType(file); }
 
 void OpenStandardFile(bool output, FileRecord* file) {
+  DiscardFile(file);
   InitFileRecord(kFileText, file);
   if (output) {
     file->mode = kModeWrite;
@@ -153,6 +154,16 @@ void ReleaseFile(FileRecord* file) {
   file->lastError = 0;
 }
 
+void DiscardFile(FileRecord* file) {
+  if (!IsFileListed(file)) return;
+  ReleaseFile(file);
+  if (file->buffer != nullptr) {
+    HeapFree(file->buffer, static_cast<int32_t>(file->bufferSize));
+    file->buffer = nullptr;
+  }
+  UnlistFile(file);
+}
+
 void CloseFilesAfterReport() { closingAfterReport = true; }
 
 void CloseAllFiles() {
@@ -176,13 +187,7 @@ void ReleaseFilesInRange(const void* lowest, const void* highest) {
       file = NextOpenFile(file);
       continue;
     }
-    ReleaseFile(file);
-    if (file->buffer != nullptr) {
-      HeapFree(file->buffer, static_cast<int32_t>(file->bufferSize));
-      file->buffer = nullptr;
-    }
-    file->kind = kFileUndefined;
-    UnlistFile(file);
+    DiscardFile(file);
     file = FirstOpenFile();
   }
 }

@@ -20,7 +20,8 @@ void AllocateFileBuffer(FileRecord* file);
 // the null device.
 void SetDeviceFlag(FileRecord* file);
 
-// Opens the record as the standard output (handle 1) or input (handle 0).
+// Opens the record as the standard output (handle 1) or input (handle 0);
+// a listed record is discarded first.
 void OpenStandardFile(bool output, FileRecord* file);
 
 // Opens standardOutput the first time it is called.
@@ -38,6 +39,11 @@ void CloseFile(FileRecord* file);
 // Closes a listed record and releases its name (deleting the file when it is
 // marked so); the record stays listed and keeps its buffer.
 void ReleaseFile(FileRecord* file);
+
+// A listed record is released, gives back its buffer and leaves the list
+// (its kind undefined): what a record opened again gives up, and a record
+// in discarded frames.  Nothing for an unlisted record.
+void DiscardFile(FileRecord* file);
 
 // Releases and unlists every listed record, the newest first.  When output
 // to the console was lost, an exit code of 0 becomes ExcepOSFailure.

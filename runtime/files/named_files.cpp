@@ -5,7 +5,6 @@
 #include "files/file_lifecycle.h"
 #include "files/file_list.h"
 #include "files/os_file_interface.h"
-#include "memory/heap.h"
 #include "platform/open_service.h"
 #include "strings/heap_string.h"
 #include "strings/new_string.h"
@@ -43,17 +42,6 @@ ApiRet TakeName(int32_t length, const uint8_t* name, SystemName* copy) {
   SignalException(record);
 }
 
-// A listed record gives up its file and what it owns, and leaves the list.
-void Forget(FileRecord* file) {
-  if (!IsFileListed(file)) return;
-  ReleaseFile(file);
-  if (file->buffer != nullptr) {
-    HeapFree(file->buffer, static_cast<int32_t>(file->bufferSize));
-    file->buffer = nullptr;
-  }
-  UnlistFile(file);
-}
-
 void GiveName(FileRecord* file, int32_t length, const uint8_t* name) {
   uint8_t* first = nullptr;
   NewHeapString(&first, length, 0);
@@ -64,7 +52,7 @@ void GiveName(FileRecord* file, int32_t length, const uint8_t* name) {
 }  // namespace
 
 void OpenNamedFile(FileRecord* file, uint32_t how, int32_t length, const uint8_t* name) {
-  Forget(file);
+  DiscardFile(file);
   InitFileRecord(kFileText, file);
   ExceptionQualifier qualifier = how == kOpenRead ? ExcepOSOpen : ExcepOSCreate;
   SystemName copy;

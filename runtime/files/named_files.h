@@ -22,7 +22,7 @@ inline constexpr uint32_t kOpenWrite = 1;   // for writing, created or emptied
 inline constexpr uint32_t kOpenAppend = 2;  // for writing at its end, created when missing
 
 // Opens `file` as a text file on the `length` characters of `name`.  A
-// listed record is released first (its file flushed and closed, its buffer
+// listed record is discarded first (its file flushed and closed, its buffer
 // returned); then the record is initialised and listed, gets a buffer and
 // the name, and is closed at the end of the program if still open.  On a
 // failure (qualifier ExcepOSOpen for reading, ExcepOSCreate for writing)

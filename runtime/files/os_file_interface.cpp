@@ -55,9 +55,11 @@ ApiRet OsRead(int32_t handle, void* buffer, uint32_t count, uint32_t* read) {
   return rc;
 }
 
-ApiRet QueryHandleType(int32_t handle, uint16_t* word) {
+ApiRet QueryHandleType(int32_t handle, uint16_t* word) { return Recorded(QueryHandleTypeUnrecorded(handle, word)); }
+
+ApiRet QueryHandleTypeUnrecorded(int32_t handle, uint16_t* word) {
   uint32_t type = 0, attributes = 0;
-  ApiRet rc = Recorded(DosQueryHType(handle, &type, &attributes));
+  ApiRet rc = DosQueryHType(handle, &type, &attributes);
   if (rc != NO_ERROR) {
     *word = kHandleQueryFailed;
     return rc;

@@ -51,5 +51,8 @@ inline ApiRet OsWrite(uint32_t count, const void* bytes, int32_t handle, uint32_
 
 // `word` := the handle-type bits above (kHandleQueryFailed on a failure).
 ApiRet QueryHandleType(int32_t handle, uint16_t* word);
+// The same, leaving the last OS result as it is: for a question asked on
+// the way to another failure, whose code is the one to keep.
+ApiRet QueryHandleTypeUnrecorded(int32_t handle, uint16_t* word);
 
 }  // namespace rt

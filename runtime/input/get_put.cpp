@@ -8,12 +8,7 @@
 namespace rt {
 
 void Get(FileRecord* file) {
-  if (!CheckInputState(file, ExcepGet)) return;
-  if (file->mode != kModeRead && file->mode != kModeReadWrite) {
-    RaiseFileError(file, 0, ExcepGet, ExcepIncorrectMode);
-    return;
-  }
-  GetCore(file);
+  if (CheckOpenFor(file, kModeRead, ExcepGet)) GetCore(file);
 }
 
 void GetCore(FileRecord* file) {
@@ -23,12 +18,7 @@ void GetCore(FileRecord* file) {
 }
 
 void Put(FileRecord* file) {
-  if (!CheckInputState(file, ExcepPut)) return;
-  if (file->mode != kModeWrite && file->mode != kModeReadWrite) {
-    RaiseFileError(file, 0, ExcepPut, ExcepIncorrectMode);
-    return;
-  }
-  PutCore(file);
+  if (CheckOpenFor(file, kModeWrite, ExcepPut)) PutCore(file);
 }
 
 void PutCore(FileRecord* file) {

@@ -12,4 +12,11 @@ bool CheckInputState(FileRecord* file, ExceptionQualifier qualifier) {
   return false;
 }
 
+bool CheckOpenFor(FileRecord* file, uint8_t mode, ExceptionQualifier qualifier) {
+  if (!CheckInputState(file, qualifier)) return false;
+  if (file->mode == mode || file->mode == kModeReadWrite) return true;
+  RaiseFileError(file, 0, qualifier, ExcepIncorrectMode);
+  return false;
+}
+
 }  // namespace rt

@@ -1,4 +1,4 @@
-// The check that every checked input operation makes of its record first.
+// The checks that every checked file operation makes of its record first.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,10 @@ inline constexpr uint8_t kLastFileKind = 3;
 // recorded error.  Otherwise raises ExcepUndefinedFile with the operation's
 // qualifier and yields false: the operation then does nothing more.
 bool CheckInputState(FileRecord* file, ExceptionQualifier qualifier);
+
+// CheckInputState, and that the record is open in `mode` (kModeRead or
+// kModeWrite; a record open for both passes either): ExcepIncorrectMode
+// with the qualifier otherwise.  False when either fails.
+bool CheckOpenFor(FileRecord* file, uint8_t mode, ExceptionQualifier qualifier);
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 
 #include "files/file_error.h"
 #include "input/read_chars.h"
+#include "input/input_state.h"
 #include "input/text_scan.h"
 #include "strings/string_layouts.h"
 
@@ -25,7 +26,7 @@ bool NotAtEnd(FileRecord* file, ExceptionQualifier qualifier) {
 }  // namespace
 
 uint8_t ReadCharacter(FileRecord* file) {
-  if (!CheckReadable(file, ExcepReadText) || !NotAtEnd(file, ExcepReadText)) return ' ';
+  if (!CheckOpenFor(file, kModeRead, ExcepReadText) || !NotAtEnd(file, ExcepReadText)) return ' ';
   uint8_t character = file->current;
   file->getPending = 1;
   return character;
@@ -34,7 +35,7 @@ uint8_t ReadCharacter(FileRecord* file) {
 void ReadLine(FileRecord* file, uint8_t* places, uint32_t capacity) {
   if (capacity > kMaxBoundedCapacity) capacity = kMaxBoundedCapacity;
   uint32_t length = 0;
-  if (CheckReadable(file, ExcepReadln) && NotAtEnd(file, ExcepReadln)) {
+  if (CheckOpenFor(file, kModeRead, ExcepReadln) && NotAtEnd(file, ExcepReadln)) {
     CharDestination destination{places, static_cast<int32_t>(capacity)};
     ReadChars(file, &destination);
     length = capacity - static_cast<uint32_t>(destination.count);
@@ -45,7 +46,7 @@ void ReadLine(FileRecord* file, uint8_t* places, uint32_t capacity) {
 }
 
 void SkipLine(FileRecord* file) {
-  if (!CheckReadable(file, ExcepReadln) || !NotAtEnd(file, ExcepReadln)) return;
+  if (!CheckOpenFor(file, kModeRead, ExcepReadln) || !NotAtEnd(file, ExcepReadln)) return;
   PassLineEnd(file);
 }
 

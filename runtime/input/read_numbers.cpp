@@ -2,6 +2,7 @@
 
 #include "files/file_error.h"
 #include "input/decimal_real.h"
+#include "input/input_state.h"
 #include "input/text_scan.h"
 
 namespace rt {
@@ -38,7 +39,7 @@ Number Malformed(FileRecord* file, ExceptionQualifier qualifier, ExceptionCode c
 }  // namespace
 
 int32_t ReadInteger(FileRecord* file) {
-  if (!CheckReadable(file, ExcepReadText)) return 0;
+  if (!CheckOpenFor(file, kModeRead, ExcepReadText)) return 0;
   if (!StartNumber(file)) return 0;
   bool negative = TakeSign(file);
   if (!AtDigit(file)) return Malformed<int32_t>(file, ExcepNonDigit, ExcepInputInteger);
@@ -57,7 +58,7 @@ int32_t ReadInteger(FileRecord* file) {
 }
 
 double ReadReal(FileRecord* file) {
-  if (!CheckReadable(file, ExcepReadText)) return 0;
+  if (!CheckOpenFor(file, kModeRead, ExcepReadText)) return 0;
   if (!StartNumber(file)) return 0;
   DecimalReal real;
   StartDecimalReal(&real);

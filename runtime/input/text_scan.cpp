@@ -1,18 +1,9 @@
 #include "input/text_scan.h"
 
 #include "exceptions/raise.h"
-#include "files/file_error.h"
-#include "input/input_state.h"
 #include "strings/heap_string.h"
 
 namespace rt {
-
-bool CheckReadable(FileRecord* file, ExceptionQualifier qualifier) {
-  if (!CheckInputState(file, qualifier)) return false;
-  if (file->mode == kModeRead || file->mode == kModeReadWrite) return true;
-  RaiseFileError(file, 0, qualifier, ExcepIncorrectMode);
-  return false;
-}
 
 void SkipSeparators(FileRecord* file) {
   Settle(file);

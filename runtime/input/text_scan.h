@@ -1,5 +1,4 @@
-// Reading the items of a text file one element at a time: the checks every
-// read makes first, the skipping of blanks and line ends before a number,
+// Reading the items of a text file one element at a time: the skipping of blanks and line ends before a number,
 // and the report of a malformed item.
 #pragma once
 
@@ -10,10 +9,6 @@
 #include "input/advance_input.h"
 
 namespace rt {
-
-// The record's check (CheckInputState with the qualifier) and that it is
-// open for reading (ExcepIncorrectMode otherwise).  False when it fails.
-bool CheckReadable(FileRecord* file, ExceptionQualifier qualifier);
 
 // Makes the current element valid: completes a pending advance.
 [[gnu::always_inline]] inline void Settle(FileRecord* file) {

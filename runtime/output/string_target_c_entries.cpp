@@ -29,7 +29,7 @@ void BeginRefusedTarget(FileRecord* target) { BeginWriteStr(target, 0, nullptr);
 
 // Ends the statement of a target that dropped characters, that pads, or
 // whose capacity was refused.
-[[gnu::noinline]] uint32_t EndWriteStrSlowly(FileRecord* file, bool pad) {
+[[gnu::noinline]] uint32_t StoreWrittenStringSlowly(FileRecord* file, bool pad) {
   if (file->cursor == nullptr) return 0;  // a refused capacity, reported at the start
   uint32_t capacity = file->bufferSize;
   if (file->endOfLine) {
@@ -65,7 +65,7 @@ void kz_begin_write_str_heap(kz_file* target, uint8_t* first) {
 uint32_t kz_end_write_str(kz_file* target, bool pad) {
   rt::FileRecord* file = rt::FileOf(target);
   if (file->endOfLine || pad || file->cursor == nullptr) [[unlikely]]
-    return rt::EndWriteStrSlowly(file, pad);
+    return rt::StoreWrittenStringSlowly(file, pad);
   // Nothing dropped, nothing to pad: the count of the record itself, not
   // EndWriteStr's, which is cut to 16 signed bits (a bounded string holds up
   // to 65535 characters).

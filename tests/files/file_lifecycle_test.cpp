@@ -171,6 +171,46 @@ TEST(StandardFiles, InputHalf) {
   });
 }
 
+// A standard record opened again, with or without its closing between,
+// first gives up what its earlier opening holds: the pending line goes out,
+// and the heap holds one buffer, one name and one list node, not one more
+// of each for every opening.
+TEST(StandardFiles, OpenedAgainTheRecordHoldsOneOpeningsHeap) {
+  for (bool closedBetween : {false, true}) {
+    WithHeap([&] {
+      int saved = dup(1), fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      fcntl(fds[0], F_SETFL, O_NONBLOCK);
+      dup2(fds[1], 1);  // until the checks, which write to the test's own output
+      rt::FileRecord record{};
+      rt::OpenStandardFile(true, &record);
+      uint64_t heldByOneOpening = rt::HeapBytesInUse();
+      uint64_t held[3];
+      int listed[3];
+      for (int again = 0; again < 3; ++again) {
+        rt::BeginWriteText(&record);
+        rt::WriteString(&record, 1, 1, "x");
+        if (closedBetween) rt::CloseFile(&record);
+        rt::OpenStandardFile(true, &record);
+        held[again] = rt::HeapBytesInUse();
+        listed[again] = ListLength();
+      }
+      dup2(saved, 1);
+      close(saved);
+      for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(held[again], heldByOneOpening) << closedBetween << " " << again;
+        EXPECT_EQ(listed[again], 1) << closedBetween << " " << again;
+      }
+      char out[64] = {};
+      ssize_t n = read(fds[0], out, sizeof out - 1);
+      EXPECT_EQ(std::string(out, n > 0 ? static_cast<size_t>(n) : 0), "x\r\nx\r\nx\r\n") << closedBetween;
+      rt::UnlistFile(&record);
+      close(fds[0]);
+      close(fds[1]);
+    });
+  }
+}
+
 // A text record open for writing on a pipe, listed, with its own buffer.
 struct PipeFile {
   rt::FileRecord record{};
