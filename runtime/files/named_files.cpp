@@ -33,13 +33,12 @@ ApiRet TakeName(int32_t length, const uint8_t* name, SystemName* copy) {
 
 // ExcepOSFailure with the system's code and the name at the compiled caller;
 // recorded in the record, when there is one.
-[[gnu::noinline]] void RaiseNameFailure(FileRecord* file, ApiRet code, ExceptionQualifier qualifier, int32_t length,
-                                        const uint8_t* name) {
+[[gnu::noinline]] void RaiseNameFailure(FileRecord* file, ApiRet code, ExceptionQualifier qualifier,
+                                        int32_t length, const uint8_t* name) {
   if (file != nullptr) file->lastError = ExcepOSFailure;
-  ExceptionRecord* record = NewExceptionRecord(ExcepOSFailure, CompiledCallSite(__builtin_frame_address(0)),
-                                               currentFrame, QualifierWord(qualifier, 0), static_cast<int32_t>(code));
-  if (length > 0) SetExceptionText(static_cast<uint32_t>(length), name, record);
-  SignalException(record);
+  RaiseWithText(ExcepOSFailure, QualifierWord(qualifier, 0), static_cast<int32_t>(code),
+                CompiledCallSite(__builtin_frame_address(0)), currentFrame,
+                length > 0 ? static_cast<uint32_t>(length) : 0, name);
 }
 
 void GiveName(FileRecord* file, int32_t length, const uint8_t* name) {

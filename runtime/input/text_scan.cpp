@@ -16,10 +16,8 @@ void SkipItem(FileRecord* file) {
 }
 
 void RaiseItemError(FileRecord* file, ExceptionQualifier qualifier, ExceptionCode code) {
-  ExceptionRecord* record = NewExceptionRecord(code, CompiledCallSite(__builtin_frame_address(0)), currentFrame,
-                                               QualifierWord(qualifier, 0), 0);
-  if (file->name != nullptr) SetExceptionText(HeapStringLength(file->name), file->name, record);
-  SignalException(record);
+  RaiseWithText(code, QualifierWord(qualifier, 0), 0, CompiledCallSite(__builtin_frame_address(0)), currentFrame,
+                file->name != nullptr ? HeapStringLength(file->name) : 0, file->name);
 }
 
 }  // namespace rt
