@@ -676,6 +676,11 @@ class Emitter {
     EmitBlock(*p.body);
     if (usesLeave_) code_ += "kc_leave:\n";
     indent_ = 1;
+    // The file records of the locals leave the runtime's list of open files
+    // with the frame (a jump out of it releases them through the runtime).
+    for (Symbol* l : p.locals)
+      if (ContainsText(l->type))
+        Out("kz_release_files(&" + l->cname + ", (const char*)&" + l->cname + " + sizeof " + l->cname + ");");
     Out("KZ_LEAVE(frame);");
     if (function) Out("return kc_result;");
     code_ += "}\n";

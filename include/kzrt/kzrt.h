@@ -223,6 +223,13 @@ void kz_open_standard_file(KZ_BOOL output, kz_file* file);
    record.  A failed write raises ExcepOSFailure; continued: the handle is
    closed all the same. */
 void kz_close_file(kz_file* file);
+/* Closes as kz_close_file closes them, then gives back the buffers and names
+   of, and unlists, every listed record that lies in [lowest, highest): a
+   procedure calls it for its local storage that holds file records before
+   it returns, as the list must not keep a record whose frame is gone (a
+   transfer of control out of the frame releases them itself).  A failed
+   write raises ExcepOSFailure; continued, the release goes on. */
+void kz_release_files(const void* lowest, const void* highest);
 
 /* Starts a write statement.  The file must be a text file open for writing:
    ExcepUndefinedFile (ExcepWriteText) for a record that is not a text file,

@@ -47,4 +47,6 @@ void kz_open_standard_file(bool output, kz_file* file) {
 }
 void kz_close_file(kz_file* file) { rt::CloseFile(rt::FileOf(file)); }
 
+void kz_release_files(const void* lowest, const void* highest) { rt::ReleaseFilesInRange(lowest, highest); }
+
 }  // extern "C"
