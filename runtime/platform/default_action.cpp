@@ -7,8 +7,7 @@
 
 namespace rt {
 
-void EndWithDefaultAction(int signal) {
-  RestoreTerminalInHandler();
+void TakeDefaultAction(int signal) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -18,7 +17,13 @@ void EndWithDefaultAction(int signal) {
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
   raise(signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the action is taken here
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+}
+
+void EndWithDefaultAction(int signal) {
+  RestoreTerminalInHandler();
+  TakeDefaultAction(signal);
   _exit(128 + signal);  // not reached: the default action ends the process
 }
 

@@ -3,10 +3,8 @@
 namespace rt {
 
 ApiRet BuildStackRegion(const StackPiece* pieces, size_t count, char** lower) {
-  uint32_t pages = 0;
-  for (size_t i = 0; i < count; ++i) pages += pieces[i].pages;
   void* base = nullptr;
-  if (ApiRet rc = DosAllocMem(&base, pages * kPageSize, kProgramStackReserveFlags); rc != NO_ERROR) return rc;
+  if (ApiRet rc = DosAllocMem(&base, PiecePages(pieces, count) * kPageSize, kProgramStackReserveFlags); rc != NO_ERROR) return rc;
   char* at = static_cast<char*>(base);
   for (size_t i = 0; i < count; ++i) {
     uint32_t run = pieces[i].pages;

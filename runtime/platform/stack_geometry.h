@@ -107,11 +107,14 @@ inline constexpr StackPiece kRuntimeStackPieces[] = {
 };
 
 // The pages of a stack described by its pieces.
+constexpr uint32_t PiecePages(const StackPiece* pieces, size_t count) {
+  uint32_t pages = 0;
+  for (size_t i = 0; i < count; ++i) pages += pieces[i].pages;
+  return pages;
+}
 template <size_t N>
 constexpr uint32_t PiecePages(const StackPiece (&pieces)[N]) {
-  uint32_t pages = 0;
-  for (const StackPiece& piece : pieces) pages += piece.pages;
-  return pages;
+  return PiecePages(pieces, N);
 }
 
 static_assert(PiecePages(kProgramStackPieces) == kProgramStackPages);

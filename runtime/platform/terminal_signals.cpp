@@ -44,16 +44,7 @@ void OnEndingSignal(int signal) { EndWithDefaultAction(signal); }
 void OnStopSignal(int signal) {
   int savedErrno = errno;
   RestoreTerminalInHandler();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  raise(signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here until continued
-  sigprocmask(SIG_BLOCK, &only, nullptr);
+  TakeDefaultAction(signal);  // the process stops here until continued
   sigaction(signal, &stopAction, nullptr);
   NoteTerminalContinued();
   errno = savedErrno;

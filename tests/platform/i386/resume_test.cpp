@@ -71,15 +71,18 @@ void (*runCase)(RegisterFile*, RegisterFile*);
 void RunSelectedCase() { runCase(&in, &out); }
 
 // A dispatch code that declines the exception after changing what the
-// resume code must restore, and after a backtrace from where it runs.
+// resume code must restore, and after a backtrace from where it runs.  Both
+// units round toward zero: the tests check that the case runs otherwise.
+constexpr uint16_t kClobberedControlWord = 0x0F7F;
+constexpr uint32_t kClobberedMxcsr = 0x7F80;
 bool dispatched;
 test::Backtrace trace;
 
 void ClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
   trace.Take();
-  uint32_t mxcsr = 0x7F80;  // rounding toward zero
-  rt::LoadFloatingPointControl(0x037F);
+  uint32_t mxcsr = kClobberedMxcsr;
+  rt::LoadFloatingPointControl(kClobberedControlWord);
   asm volatile("ldmxcsr %0\n\tpcmpeqb %%xmm1, %%xmm1" : : "m"(mxcsr) : "xmm1");
 }
 
@@ -103,6 +106,8 @@ TEST_P(Resume, AContinuedFaultRestoresEveryRegister) {
     runCase = c.run;
     uint16_t controlWord = rt::StoreFloatingPointControl();
     uint32_t mxcsr = Mxcsr();
+    ASSERT_NE(controlWord, kClobberedControlWord);
+    ASSERT_NE(mxcsr, kClobberedMxcsr);
     test::Caught caught = test::Protect([] { RunCase(RunSelectedCase); }, ClobberAndDecline);
     EXPECT_EQ(dispatched, c.dispatched);
     EXPECT_FALSE(caught.taken);

@@ -11,6 +11,7 @@
 
 #include "arch/resume_state.h"
 #include "exceptions/exception_codes.h"
+#include "platform/machine.h"
 #include "resume_support.h"
 #include "support/catch.h"
 
@@ -45,19 +46,17 @@ namespace {
 constexpr uint64_t kCarry = 1u << 0;
 constexpr uint64_t kDirection = 1u << 10;
 
+bool dispatched;  // by ClobberAndDecline, below
+
+// The input of a case, and its outcome cleared.
 void FillInput() {
+  dispatched = false;
   uint64_t* words = &rt_test_in.rax;
   for (int i = 0; i < 15; ++i) words[i] = 0x0101010101010101ull * static_cast<uint64_t>(i + 1) + 0x1234;
   rt_test_in.r11 = 0;  // the divisor
   for (int i = 0; i < 16; ++i) rt_test_in.xmm1[i] = static_cast<uint8_t>(0x40 + i);
   for (int i = 0; i < 32; ++i) rt_test_in.ymm1[i] = static_cast<uint8_t>(0x80 + i);
   std::memset(&rt_test_out, 0, sizeof rt_test_out);
-}
-
-uint16_t ControlWord() {
-  uint16_t word;
-  asm volatile("fnstcw %0" : "=m"(word));
-  return word;
 }
 
 uint32_t Mxcsr() {
@@ -67,17 +66,19 @@ uint32_t Mxcsr() {
 }
 
 // A dispatch code that declines the exception after changing what the
-// resume code must restore, and after a backtrace from where it runs.
-bool dispatched;
+// resume code must restore, and after a backtrace from where it runs.  Both
+// units round toward zero: the tests check that the case runs otherwise.
+constexpr uint16_t kClobberedControlWord = 0x0F7F;
+constexpr uint32_t kClobberedMxcsr = 0x7F80;
 bool withAvx;
 test::Backtrace trace;
 
 void ClobberAndDecline(rt::DispatchContext*) {
   dispatched = true;
   trace.Take();
-  uint16_t controlWord = 0x037F;
-  uint32_t mxcsr = 0x7F80;  // rounding toward zero
-  asm volatile("fldcw %0\n\tldmxcsr %1\n\tpcmpeqb %%xmm1, %%xmm1" : : "m"(controlWord), "m"(mxcsr) : "xmm1");
+  uint32_t mxcsr = kClobberedMxcsr;
+  rt::LoadFloatingPointControl(kClobberedControlWord);
+  asm volatile("ldmxcsr %0\n\tpcmpeqb %%xmm1, %%xmm1" : : "m"(mxcsr) : "xmm1");
   if (withAvx) asm volatile("vpcmpeqb %%ymm1, %%ymm1, %%ymm1" : : : "xmm1");
 }
 
@@ -107,8 +108,10 @@ TEST_P(ResumeWith, AContinuedFaultRestoresEveryRegister) {
   test::WithSystemHandler([&] {
     test::ContinueUnhandled();
     FillInput();
-    uint16_t controlWord = ControlWord();
+    uint16_t controlWord = rt::StoreFloatingPointControl();
     uint32_t mxcsr = Mxcsr();
+    ASSERT_NE(controlWord, kClobberedControlWord);
+    ASSERT_NE(mxcsr, kClobberedMxcsr);
     test::Caught caught = test::Protect([] { RunCase(registers_div); }, ClobberAndDecline);
     EXPECT_TRUE(dispatched);
     EXPECT_FALSE(caught.taken);
@@ -156,7 +159,7 @@ TEST(Resume, ABreakpointChangesNothing) {
     FillInput();
     rt::ThreadBlock* block = rt::CurrentThreadBlock();
     block->records[0].code = 0xEE;
-    uint16_t controlWord = ControlWord();
+    uint16_t controlWord = rt::StoreFloatingPointControl();
     test::Caught caught = test::Protect([] { RunCase(registers_breakpoint); }, ClobberAndDecline);
     EXPECT_FALSE(dispatched);  // no exception was signalled
     EXPECT_FALSE(caught.taken);
